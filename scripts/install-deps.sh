@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what Veltrane needs from Debian 12's packages.
+#   scripts/install-deps.sh        what building and running need
+#   scripts/install-deps.sh test   and what the test suites need
+set -euo pipefail
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+APT=($SUDO apt-get -o DPkg::Lock::Timeout=600)
+
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev libsystemd-dev fonts-wine)
+if [ "${1:-}" = "test" ]; then
+  packages+=(libgtest-dev libgmock-dev python3 python3-dbusmock dbus xvfb xauth openbox trayer
+             xdotool x11-utils imagemagick clang-format)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  "${APT[@]}" update
+  DEBIAN_FRONTEND=noninteractive "${APT[@]}" install -y --no-install-recommends "${missing[@]}"
+fi

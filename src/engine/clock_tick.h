@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/countdown_window.h"
+#include "engine/module_state.h"
+#include "store/alarm.h"
+#include "system/system.h"
+
+namespace veltrane {
+
+// The one-second tick: keeps store and window in step, shows the clock or the countdown,
+// finds a due program and, when the countdown has run out, performs the action.
+class ClockTick {
+ public:
+  enum class Choice { DueProgram, ShownProgram };
+
+  ClockTick(TAlarm& alarm, System& system, CountdownWindow& window, ModuleState& state,
+            EndRequest& application);
+
+  // The tick of Timer1.
+  void Timer1Timer();
+  // Enters the shutdown-in-progress state with the due or the shown program.
+  void StartCountdown(Choice choice);
+
+  // Whole seconds of a millisecond counter value.
+  static std::int32_t TickSeconds(std::uint32_t milliseconds);
+  // The seconds reading now, corrected for one wrap since start.
+  std::int32_t NowSeconds(std::int32_t start);
+
+ private:
+  TAlarm& alarm_;
+  System& system_;
+  CountdownWindow& window_;
+  ModuleState& state_;
+  EndRequest& application_;
+};
+
+}  // namespace veltrane

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+namespace veltrane {
+
+// What the clock tick needs of the window. The main window implements it; a plain-data
+// object implements it for a run without a window.
+class CountdownWindow {
+ public:
+  virtual ~CountdownWindow() = default;
+  // Stores the shown values as program SelectedProgram, with the two options.
+  virtual void InputAll() = 0;
+  // Loads program SelectedProgram into EditBuffer and shows it.
+  virtual void UpdateAll() = 0;
+  // Sets the window's caption.
+  virtual void SetCaption(const std::string& caption) = 0;
+  // Disables the editing and command controls, all but Minimize and Exit.
+  virtual void LockControls() = 0;
+  // Shows Exit as the red Abort button.
+  virtual void ShowAbortButton() = 0;
+  // Back from the tray, in front, the foreground window.
+  virtual void BringWindowToFront() = 0;
+  // No further ticks come.
+  virtual void StopTimer() = 0;
+};
+
+}  // namespace veltrane

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+
+#include "store/shutdown_program.h"
+
+namespace veltrane {
+
+// The state of the main window's module: one per run, made by app/ and handed to the clock
+// tick and the window. Touched on the user-interface thread only.
+struct ModuleState {
+  bool ShutdownInProgress = false;   // set once a countdown starts; never cleared
+  std::int32_t SelectedProgram = 1;  // 1..10, the program the window shows
+  bool RunNowAtStart = false;        // the command line named a program to run at once
+  ShutdownProgram EditBuffer{};      // the shown program as last loaded from the store
+  std::int32_t CountdownStart = 0;   // seconds reading when the countdown started
+  std::int32_t CountdownEnd = 0;     // CountdownStart plus the delay
+};
+
+}  // namespace veltrane

@@ -1,0 +1,2 @@
+// TODO: placeholder until its issue lands.
+#include "store/alarm.h"

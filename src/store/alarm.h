@@ -1,0 +1,90 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "store/shutdown_program.h"
+#include "system/system.h"
+
+namespace veltrane {
+
+inline constexpr int kProgramCount = 10;
+inline constexpr std::size_t kReserved1Size = 260;
+inline constexpr std::size_t kReserved2Size = 9;
+inline constexpr std::size_t kSettingsFileSize = 1281;
+inline constexpr const char* kSettingsFileName = "VRN20.VRN";
+
+// What the store needs of the running application: the request to end the run. The request
+// only marks the end; the message loop stops at its next turn.
+class EndRequest {
+ public:
+  virtual ~EndRequest() = default;
+  virtual void Terminate() = 0;
+};
+
+// The schedule store: the ten programs, the program chosen to run and the two options.
+// Program numbers run 1..10 and are not checked; every caller passes 1..10.
+class TAlarm {
+ public:
+  explicit TAlarm(System& system) : system_(system) {}
+
+  // Copies program n out of the store.
+  void GetProgram(std::int32_t n, ShutdownProgram& program) const;
+  // Copies a whole record over program n; nothing else changes.
+  void PutProgram(std::int32_t n, const ShutdownProgram& program);
+  // Makes program n the current one: FCurrentNumber := n, FCurrent := a copy of it.
+  void SelectProgram(std::int32_t n);
+  std::int32_t CurrentProgramNumber() const { return FCurrentNumber; }
+  // The snapshot of the program chosen to run.
+  const ShutdownProgram& CurrentProgram() const { return FCurrent; }
+
+  void SetStartMinimized(bool value) { FStartMinimized = value ? 1 : 0; }
+  bool StartMinimized() const { return FStartMinimized != 0; }
+  void SetDisableHints(bool value) { FDisableHints = value ? 1 : 0; }
+  bool DisableHints() const { return FDisableHints != 0; }
+
+  // Asks the system for its version each time: true only for a successful query that reports
+  // the NT platform.
+  bool IsNTPlatform() const;
+
+  // Fills the store from the settings file beside the executable; every failure is silent.
+  void LoadSettings();
+  // Writes the store to the settings file; every failure is silent, the store never changes.
+  void SaveSettings() const;
+
+  // The settings file's 1281 bytes for the store as it is now.
+  std::array<std::uint8_t, kSettingsFileSize> SettingsImage() const;
+  // Lays the first length bytes of a settings image over the store; the rest keeps its value.
+  void OverlaySettingsImage(const std::uint8_t* bytes, std::size_t length);
+
+  // Reversible byte-wise transform of a password keyed by a user name; at most 36 bytes out.
+  static std::string ScramblePassword(std::string_view key, std::string_view text);
+  static std::string UnscramblePassword(std::string_view key, std::string_view text);
+
+  // Whether a program is due at this minute; the last due one becomes current.
+  bool FindDueProgram();
+  // Performs the current program's action and asks the application to end.
+  void ExecuteShutdown(EndRequest& application);
+  // Writes the automatic-logon values and the restore entry for the next start.
+  void PrepareAutoLogon();
+
+  System& system() const { return system_; }
+
+ private:
+  ShutdownProgram& slot(std::int32_t n);
+  const ShutdownProgram& slot(std::int32_t n) const;
+
+  System& system_;
+  std::array<ShutdownProgram, kProgramCount> FPrograms{};
+  ShutdownProgram FCurrent{};
+  std::array<std::uint8_t, kReserved1Size> FReserved1{};
+  std::uint8_t FStartMinimized = 0;
+  std::uint8_t FDisableHints = 0;
+  std::int32_t FCurrentNumber = 0;
+  std::array<std::uint8_t, kReserved2Size> FReserved2{};
+};
+
+}  // namespace veltrane

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "system/system.h"
+
+namespace veltrane {
+
+// Files held with an exclusive, non-blocking kernel lock: "no sharing" among the programs that
+// ask for it.
+class LinuxFiles {
+ public:
+  FileOpenResult CreateFileA(const std::string& path, FileAccess access, FileCreation creation);
+  bool DeleteFileA(const std::string& path);
+  bool ReplaceFileA(const std::string& target, const std::string& replacement,
+                    std::unique_ptr<ExclusiveFile> heldTarget);
+};
+
+}  // namespace veltrane

@@ -1,0 +1,166 @@
+#pragma once
+
+// The operating system as the program uses it. Member names follow the Windows calls they
+// stand for, so that each use can be held against the Windows behaviour it keeps; every
+// backend (linux/, win32/, the scripted fake of the tests) implements the same contract.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace veltrane {
+
+// Values of the Windows constants the program passes and tests. Prefixed so that they never
+// meet the macros of the Windows headers.
+inline constexpr std::uint32_t kVER_PLATFORM_WIN32_NT = 2;
+inline constexpr std::uint32_t kEWX_LOGOFF = 0;
+inline constexpr std::uint32_t kEWX_SHUTDOWN = 1;
+inline constexpr std::uint32_t kEWX_REBOOT = 2;
+inline constexpr std::uint32_t kEWX_FORCE = 4;
+inline constexpr std::uint32_t kEWX_POWEROFF = 8;
+inline constexpr std::uint32_t kTOKEN_ADJUST_PRIVILEGES = 0x20;
+inline constexpr std::uint32_t kTOKEN_QUERY = 0x08;
+inline constexpr std::uint32_t kSE_PRIVILEGE_ENABLED = 2;
+inline constexpr std::uint32_t kKEY_ALL_ACCESS = 0xF003F;
+inline constexpr std::uint32_t kREG_SZ = 1;
+inline constexpr std::uint32_t kREG_EXPAND_SZ = 2;
+inline constexpr std::uint32_t kREG_DWORD = 4;
+inline constexpr long kERROR_SUCCESS = 0;
+inline constexpr long kERROR_FILE_NOT_FOUND = 2;
+inline constexpr long kERROR_ACCESS_DENIED = 5;
+inline constexpr long kERROR_INVALID_HANDLE = 6;
+inline constexpr long kERROR_SHARING_VIOLATION = 32;
+
+using Handle = std::uintptr_t;
+using RegKey = std::uintptr_t;
+inline constexpr RegKey kHKEY_LOCAL_MACHINE = 0x80000002;
+
+// The layout of the Windows version record; its size field must be 148 before the query.
+struct OsVersionInfo {
+  std::uint32_t dwOSVersionInfoSize = 0;
+  std::uint32_t dwMajorVersion = 0;
+  std::uint32_t dwMinorVersion = 0;
+  std::uint32_t dwBuildNumber = 0;
+  std::uint32_t dwPlatformId = 0;
+  std::array<char, 128> szCSDVersion{};
+};
+static_assert(sizeof(OsVersionInfo) == 148);
+
+// Local date and time as the system clock gives it; wDayOfWeek 0 is Sunday.
+struct SystemTime {
+  std::uint16_t wYear = 0;
+  std::uint16_t wMonth = 0;
+  std::uint16_t wDayOfWeek = 0;
+  std::uint16_t wDay = 0;
+  std::uint16_t wHour = 0;
+  std::uint16_t wMinute = 0;
+  std::uint16_t wSecond = 0;
+  std::uint16_t wMilliseconds = 0;
+};
+
+struct Luid {
+  std::uint32_t LowPart = 0;
+  std::int32_t HighPart = 0;
+  friend bool operator==(const Luid&, const Luid&) = default;
+};
+
+// A privilege request with exactly one entry.
+struct TokenPrivileges {
+  std::uint32_t PrivilegeCount = 0;
+  Luid PrivilegeLuid;
+  std::uint32_t Attributes = 0;
+};
+
+enum class FileAccess { Read, ReadWrite };
+enum class FileCreation { OpenExisting, CreateAlways };
+
+// A file opened without sharing: while this object lives nobody else can open the file.
+// Destroying it closes the file.
+class ExclusiveFile {
+ public:
+  virtual ~ExclusiveFile() = default;
+  // Reads up to count bytes; returns how many were read (0 at the end or on an error).
+  virtual std::size_t ReadFile(std::uint8_t* buffer, std::size_t count) = 0;
+  // Writes up to count bytes; returns how many were written.
+  virtual std::size_t WriteFile(const std::uint8_t* data, std::size_t count) = 0;
+  // Pushes what was written to the disk.
+  virtual bool FlushFileBuffers() = 0;
+};
+
+struct FileOpenResult {
+  std::unique_ptr<ExclusiveFile> file;  // null on failure
+  long error = kERROR_SUCCESS;          // kERROR_FILE_NOT_FOUND, kERROR_ACCESS_DENIED, ...
+};
+
+class System {
+ public:
+  virtual ~System() = default;
+
+  // Version query; fills info when info.dwOSVersionInfoSize is 148.
+  virtual bool GetVersionExA(OsVersionInfo& info) = 0;
+
+  // Full path of the running executable.
+  virtual std::string GetModuleFileNameA() = 0;
+  // Characters that end a directory in a path of this system.
+  virtual std::string_view PathDelimiters() const = 0;
+
+  // Opens or creates a file, never shared. CreateAlways makes it empty (owner-only on Linux).
+  virtual FileOpenResult CreateFileA(const std::string& path, FileAccess access,
+                                     FileCreation creation) = 0;
+  virtual bool DeleteFileA(const std::string& path) = 0;
+  // Puts replacement in place of target in one step: at every instant target names either the
+  // old file or the new one. heldTarget, when given, is target opened by the caller; it is
+  // released no earlier than the system allows the replacement.
+  virtual bool ReplaceFileA(const std::string& target, const std::string& replacement,
+                            std::unique_ptr<ExclusiveFile> heldTarget) = 0;
+
+  // Whether another instance's marker (application window class and title) exists.
+  virtual bool FindWindowA(const std::string& className, const std::string& windowName) = 0;
+  // Sets up this instance's marker; it lasts until the process ends.
+  virtual void TakeInstanceMarker(const std::string& className,
+                                  const std::string& windowName) = 0;
+
+  // Milliseconds since the system started, wrapping at 2^32.
+  virtual std::uint32_t GetTickCount() = 0;
+  virtual SystemTime GetLocalTime() = 0;
+  // The time of day of t in the user's long time format.
+  virtual std::string FormatLongTime(const SystemTime& t) = 0;
+
+  virtual Handle GetCurrentProcess() = 0;
+  virtual bool OpenProcessToken(Handle process, std::uint32_t desiredAccess, Handle& token) = 0;
+  // systemName null: the local system.
+  virtual bool LookupPrivilegeValueA(const char* systemName, const std::string& name,
+                                     Luid& luid) = 0;
+  virtual bool AdjustTokenPrivileges(Handle token, bool disableAllPrivileges,
+                                     const TokenPrivileges& newState, std::uint32_t bufferLength,
+                                     std::uint32_t* returnLength) = 0;
+  // Asks for the end of the session or of the machine; flags are kEWX_* or-ed together.
+  virtual bool ExitWindowsEx(std::uint32_t flags, std::uint32_t reserved) = 0;
+
+  // The registry; opens never create a key. Results are Windows error codes.
+  virtual long RegOpenKeyExA(RegKey root, const std::string& subKey, std::uint32_t options,
+                             std::uint32_t samDesired, RegKey& result) = 0;
+  // With data null only tells whether the value exists and its type.
+  virtual long RegQueryValueExA(RegKey key, const std::string& valueName, std::uint32_t* type,
+                                std::vector<std::uint8_t>* data) = 0;
+  virtual long RegSetValueExA(RegKey key, const std::string& valueName, std::uint32_t type,
+                              const std::vector<std::uint8_t>& data) = 0;
+  virtual long RegCloseKey(RegKey key) = 0;
+};
+
+// The directory part of path, ending in its delimiter ("" when path has none).
+inline std::string ExtractFilePath(const std::string& path, std::string_view delimiters) {
+  const std::size_t cut = path.find_last_of(delimiters);
+  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+// The directory of the running executable, ending in its delimiter.
+inline std::string ExecutableDirectory(System& system) {
+  return ExtractFilePath(system.GetModuleFileNameA(), system.PathDelimiters());
+}
+
+}  // namespace veltrane

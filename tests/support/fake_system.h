@@ -1,0 +1,108 @@
+#pragma once
+
+// A scripted system for the tests: every call is recorded in order, any call can be made to
+// fail, files and registry live in memory, and the clocks are virtual.
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "system/system.h"
+
+namespace veltrane::testing {
+
+class FakeSystem : public System {
+ public:
+  struct File {
+    std::vector<std::uint8_t> data;
+    bool readOnly = false;      // like the read-only attribute: no write, delete or replace
+    bool heldByOther = false;   // another process holds it without sharing
+    bool isDirectory = false;
+    bool openHere = false;      // held by one of our own open handles
+  };
+  struct RegValue {
+    std::uint32_t type = kREG_SZ;
+    std::vector<std::uint8_t> data;
+  };
+
+  // Every call in order, as "Name" or "Name(detail)".
+  std::vector<std::string> calls;
+  // Calls that fail: "Name" fails every such call, "Name(detail)" only that one.
+  std::set<std::string> failing;
+
+  std::uint32_t platformId = kVER_PLATFORM_WIN32_NT;
+  std::string executablePath = "/opt/veltrane/veltrane";
+
+  std::map<std::string, File> files;
+  bool directoryWritable = true;       // new files can be created
+  std::int64_t writeBudget = -1;        // bytes writes may still write; -1: no limit
+
+  bool otherInstanceRunning = false;
+  std::vector<std::string> markersTaken;
+
+  std::uint32_t tickCount = 0;
+  SystemTime localTime{2026, 12, 2, 15, 12, 0, 0, 0};  // Tuesday 2026-12-15 12:00:00
+
+  Luid shutdownLuid{0x13, 0};
+  Handle processHandle = 0xFFFF;
+  Handle tokenHandle = 0x1234;
+  std::vector<std::uint32_t> exitRequests;
+  std::vector<TokenPrivileges> adjustedPrivileges;
+
+  // Keys by full path; a key exists when it is in the map. Value names are compared without
+  // regard to case, as the registry does.
+  std::map<std::string, std::map<std::string, RegValue>> registry;
+
+  // Calls whose text starts with prefix, in order.
+  std::vector<std::string> callsStartingWith(const std::string& prefix) const;
+  void fail(const std::string& call) { failing.insert(call); }
+  // Sets the local time; the weekday follows from the date.
+  void setLocalTime(int year, int month, int day, int hour, int minute, int second);
+  // Moves the virtual tick counter (and the local time with it) on by milliseconds.
+  void advance(std::uint32_t milliseconds);
+  // A registry value as text (up to its first zero byte).
+  std::string regText(const std::string& key, const std::string& name) const;
+  void setRegText(const std::string& key, const std::string& name, const std::string& text);
+
+  bool GetVersionExA(OsVersionInfo& info) override;
+  std::string GetModuleFileNameA() override;
+  std::string_view PathDelimiters() const override { return "/"; }
+  FileOpenResult CreateFileA(const std::string& path, FileAccess access,
+                             FileCreation creation) override;
+  bool DeleteFileA(const std::string& path) override;
+  bool ReplaceFileA(const std::string& target, const std::string& replacement,
+                    std::unique_ptr<ExclusiveFile> heldTarget) override;
+  bool FindWindowA(const std::string& className, const std::string& windowName) override;
+  void TakeInstanceMarker(const std::string& className, const std::string& windowName) override;
+  std::uint32_t GetTickCount() override;
+  SystemTime GetLocalTime() override;
+  std::string FormatLongTime(const SystemTime& t) override;
+  Handle GetCurrentProcess() override;
+  bool OpenProcessToken(Handle process, std::uint32_t desiredAccess, Handle& token) override;
+  bool LookupPrivilegeValueA(const char* systemName, const std::string& name,
+                             Luid& luid) override;
+  bool AdjustTokenPrivileges(Handle token, bool disableAllPrivileges,
+                             const TokenPrivileges& newState, std::uint32_t bufferLength,
+                             std::uint32_t* returnLength) override;
+  bool ExitWindowsEx(std::uint32_t flags, std::uint32_t reserved) override;
+  long RegOpenKeyExA(RegKey root, const std::string& subKey, std::uint32_t options,
+                     std::uint32_t samDesired, RegKey& result) override;
+  long RegQueryValueExA(RegKey key, const std::string& valueName, std::uint32_t* type,
+                        std::vector<std::uint8_t>* data) override;
+  long RegSetValueExA(RegKey key, const std::string& valueName, std::uint32_t type,
+                      const std::vector<std::uint8_t>& data) override;
+  long RegCloseKey(RegKey key) override;
+
+  // Records a call and tells whether it is to fail.
+  bool record(const std::string& name, const std::string& detail = std::string());
+
+ private:
+  friend class FakeFile;
+  std::map<RegKey, std::string> openKeys_;
+  RegKey nextKey_ = 0x100;
+  std::uint64_t localMilliseconds_ = 0;  // milliseconds into localTime's second
+};
+
+}  // namespace veltrane::testing
