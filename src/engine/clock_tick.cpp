@@ -1,2 +1,88 @@
-// TODO: placeholder until its issue lands.
-#include "store/alarm.h"
+#include "engine/clock_tick.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+namespace veltrane {
+namespace {
+
+constexpr std::array<const char*, 7> kWeekdayNames = {"Sun", "Mon", "Tue", "Wed",
+                                                      "Thu", "Fri", "Sat"};
+
+// The largest TickSeconds value (4294967295 div 1000): what one wrap of the counter loses.
+constexpr std::int32_t kSecondsPerWrap = 4294967;
+
+// Countdown sums and differences are taken in 64 bits and saturated: a delay from a damaged
+// settings file may be anything, and a countdown past the largest end simply never runs out.
+std::int32_t ClampToInt32(std::int64_t value) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+}  // namespace
+
+ClockTick::ClockTick(TAlarm& alarm, System& system, CountdownWindow& window, ModuleState& state,
+                     EndRequest& application)
+    : alarm_(alarm), system_(system), window_(window), state_(state), application_(application) {}
+
+std::int32_t ClockTick::TickSeconds(std::uint32_t milliseconds) {
+  return static_cast<std::int32_t>(milliseconds / 1000u);
+}
+
+std::int32_t ClockTick::NowSeconds(std::int32_t start) {
+  std::int32_t now = TickSeconds(system_.GetTickCount());
+  if (now < start) now += kSecondsPerWrap;
+  return now;
+}
+
+void ClockTick::Timer1Timer() {
+  window_.InputAll();
+  window_.UpdateAll();
+
+  // Date and time from one reading, so that a tick at midnight cannot pair the old day with
+  // the new time.
+  const SystemTime now = system_.GetLocalTime();
+  const std::string weekdayName = kWeekdayNames[now.wDayOfWeek];
+
+  if (state_.ShutdownInProgress) {
+    if (NowSeconds(state_.CountdownStart) > state_.CountdownEnd) {
+      window_.StopTimer();
+      alarm_.SaveSettings();
+      alarm_.ExecuteShutdown(application_);
+    }
+    // Each number reads the clock afresh, so the three may straddle the edge of a second.
+    const auto secondsLeft = [this] {
+      return ClampToInt32(std::int64_t{state_.CountdownEnd} - NowSeconds(state_.CountdownStart));
+    };
+    const std::int32_t hours = secondsLeft() / 3600;
+    const std::int32_t minutes = (secondsLeft() / 60) % 60;
+    const std::int32_t seconds = secondsLeft() % 60;
+    window_.SetCaption("Shutdown in progress - time left: " + std::to_string(hours) + " h, " +
+                       std::to_string(minutes) + " min, " + std::to_string(seconds) + " sec.");
+    window_.ShowAbortButton();
+    return;
+  }
+
+  window_.SetCaption(weekdayName + ", " + system_.FormatLongTime(now));
+  if (alarm_.FindDueProgram()) StartCountdown(Choice::DueProgram);
+}
+
+void ClockTick::StartCountdown(Choice choice) {
+  state_.ShutdownInProgress = true;
+  window_.InputAll();
+  window_.UpdateAll();
+  if (choice == Choice::DueProgram) {
+    state_.SelectedProgram = alarm_.CurrentProgramNumber();
+  } else {
+    alarm_.SelectProgram(state_.SelectedProgram);
+  }
+  window_.UpdateAll();
+  window_.LockControls();
+  state_.CountdownStart = TickSeconds(system_.GetTickCount());
+  state_.CountdownEnd =
+      ClampToInt32(std::int64_t{state_.CountdownStart} + state_.EditBuffer.DelaySeconds.get());
+  if (state_.EditBuffer.BringToFront != 0) window_.BringWindowToFront();
+}
+
+}  // namespace veltrane

@@ -1,2 +1,29 @@
-// TODO: placeholder until its issue lands.
+#include <cstdint>
+
 #include "store/alarm.h"
+
+namespace veltrane {
+
+bool TAlarm::FindDueProgram() {
+  // One reading for all ten programs, so that a minute turning over mid-loop cannot split them.
+  const SystemTime now = system_.GetLocalTime();
+  const std::size_t today = now.wDayOfWeek;  // Days[0] is Sunday, like wDayOfWeek 0
+  const std::int32_t hour = now.wHour;
+  const std::int32_t minute = now.wMinute;
+
+  bool found = false;
+  for (std::int32_t n = 1; n <= kProgramCount; ++n) {
+    const ShutdownProgram& program = slot(n);
+    // Unlike Active, a day byte counts only as exactly 1: a damaged file's 2 selects no day.
+    const bool dayMatches = program.Days[today] == 1;
+    const bool timeMatches = program.Hour.get() == hour && program.Minute.get() == minute;
+    if (dayMatches && timeMatches && program.Active != 0) {
+      FCurrent = program;
+      FCurrentNumber = n;
+      found = true;
+    }
+  }
+  return found;
+}
+
+}  // namespace veltrane

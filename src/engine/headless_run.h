@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "engine/clock_tick.h"
+#include "engine/headless_window.h"
+
+namespace veltrane {
+
+// Lets the given milliseconds pass: a virtual clock in tests, a sleep in a real run.
+using HeadlessWait = std::function<void(std::uint32_t milliseconds)>;
+// Told after each tick, numbered from 1.
+using HeadlessTickObserver = std::function<void(int tick)>;
+
+// The message loop of a run without a window. It shows the store first, as the window's first
+// activation does, then ticks after each gap in turn (the last repeats, none means 1000 ms)
+// until the timer is stopped or maxTicks have run. Returns the number of ticks run; errors of
+// a tick propagate.
+int RunHeadless(ClockTick& clock, HeadlessWindow& window, const std::vector<std::uint32_t>& gaps,
+                int maxTicks, const HeadlessWait& wait, const HeadlessTickObserver& observer = {});
+
+}  // namespace veltrane

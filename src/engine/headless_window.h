@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+
+#include "engine/countdown_window.h"
+#include "engine/module_state.h"
+#include "store/alarm.h"
+
+namespace veltrane {
+
+// The window's part of the clock tick on plain data, for a run without a window. The shown
+// values are a record of their own, which a caller may edit as a user edits the controls.
+class HeadlessWindow : public CountdownWindow {
+ public:
+  HeadlessWindow(TAlarm& alarm, ModuleState& state) : alarm_(alarm), state_(state) {}
+
+  void InputAll() override;
+  void UpdateAll() override;
+  void SetCaption(const std::string& text) override { caption = text; }
+  void LockControls() override { locked = true; }
+  void ShowAbortButton() override { abortShown = true; }
+  void BringWindowToFront() override { broughtToFront = true; }
+  void StopTimer() override { timerStopped = true; }
+
+  ShutdownProgram shown{};  // the values "in the controls", password scrambled as stored
+  bool startMinimized = false;
+  bool disableHints = false;
+
+  std::string caption;
+  bool locked = false;
+  bool abortShown = false;
+  bool broughtToFront = false;
+  bool timerStopped = false;
+
+ private:
+  TAlarm& alarm_;
+  ModuleState& state_;
+};
+
+}  // namespace veltrane
