@@ -1,15 +1,114 @@
 #include "system/linux/linux_power.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "system/linux/logind_manager.h"
+#include "system/linux/logind_power_request.h"
+#include "system/linux/logind_session_termination.h"
+#include "system/linux/session_manager_logout.h"
+
 namespace veltrane {
 
-// TODO(engine): logind over D-Bus.
-Handle LinuxPower::GetCurrentProcess() { return 0; }
-bool LinuxPower::OpenProcessToken(Handle, std::uint32_t, Handle&) { return false; }
-bool LinuxPower::LookupPrivilegeValueA(const char*, const std::string&, Luid&) { return false; }
-bool LinuxPower::AdjustTokenPrivileges(Handle, bool, const TokenPrivileges&, std::uint32_t,
-                                       std::uint32_t*) {
+namespace {
+
+// The value Windows gives for the current process; it means nothing to the kernel here.
+constexpr Handle kCurrentProcess = ~Handle{0};
+constexpr Handle kProcessToken = 0x7E1;
+constexpr Luid kShutdownPrivilege{19, 0};
+
+bool DryRun() {
+  const char* value = std::getenv("VELTRANE_DRY_RUN");
+  return value != nullptr && std::string_view(value) == "1";
+}
+
+bool LogindAnswers() {
+  BusConnections buses;
+  sd_bus* bus = buses.System();
+  if (bus == nullptr) return false;
+  const BusMethod ping{kLogindService, kLogindPath, "org.freedesktop.DBus.Peer", "Ping"};
+  return static_cast<bool>(CallBusMethod(bus, ping, BusActivation::kAllowed, ""));
+}
+
+bool LogindAllowsAnyPowerAction() {
+  BusConnections buses;
+  sd_bus* bus = buses.System();
+  if (bus == nullptr) return false;
+  for (const char* member : {"CanPowerOff", "CanReboot", "CanHalt"}) {
+    if (LogindAllows(bus, member)) return true;
+  }
   return false;
 }
-bool LinuxPower::ExitWindowsEx(std::uint32_t, std::uint32_t) { return false; }
+
+}  // namespace
+
+// Session managers come first for a log-off, so that the desktop asks its programs; logind
+// ends the session where no manager answers, and is the only way for the machine.
+LinuxPower::LinuxPower() {
+  strategies_.push_back(std::make_unique<GnomeLogout>());
+  strategies_.push_back(std::make_unique<KdeLogout>());
+  strategies_.push_back(std::make_unique<XfceLogout>());
+  strategies_.push_back(std::make_unique<LogindSessionTermination>());
+  strategies_.push_back(std::make_unique<LogindPowerRequest>());
+}
+
+Handle LinuxPower::GetCurrentProcess() {
+  return kCurrentProcess;
+}
+
+bool LinuxPower::OpenProcessToken(Handle process, std::uint32_t, Handle& token) {
+  token = 0;
+  if (process != kCurrentProcess) return false;
+  try {
+    if (!DryRun() && !LogindAnswers()) return false;
+  } catch (...) {
+    return false;
+  }
+  token = kProcessToken;
+  return true;
+}
+
+bool LinuxPower::LookupPrivilegeValueA(const char*, const std::string& name, Luid& luid) {
+  if (name != "SeShutdownPrivilege") return false;
+  luid = kShutdownPrivilege;
+  return true;
+}
+
+bool LinuxPower::AdjustTokenPrivileges(Handle token, bool, const TokenPrivileges&, std::uint32_t,
+                                       std::uint32_t*) {
+  if (token != kProcessToken) return false;
+  try {
+    return DryRun() || LogindAllowsAnyPowerAction();
+  } catch (...) {
+    return false;
+  }
+}
+
+bool LinuxPower::ExitWindowsEx(std::uint32_t flags, std::uint32_t) {
+  try {
+    const ExitRequest request = DecodeExitFlags(flags);
+    if (DryRun()) {
+      std::fprintf(stderr, "veltrane: dry run: %s (%s)\n",
+                   std::string(DescribeExitAction(request.action)).c_str(),
+                   request.forced ? "forced" : "not forced");
+      return true;
+    }
+    BusConnections buses;
+    for (const std::unique_ptr<ExitStrategy>& strategy : strategies_) {
+      switch (strategy->Attempt(request, buses)) {
+        case ExitOutcome::kDone:
+          return true;
+        case ExitOutcome::kFailed:
+          return false;
+        case ExitOutcome::kPassedOn:
+          break;
+      }
+    }
+    return false;
+  } catch (...) {
+    return false;
+  }
+}
 
 }  // namespace veltrane

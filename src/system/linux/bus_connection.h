@@ -1,0 +1,85 @@
+#pragma once
+
+#include <systemd/sd-bus.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace veltrane {
+
+struct BusCloser {
+  void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
+};
+using BusPtr = std::unique_ptr<sd_bus, BusCloser>;
+
+struct BusMessageReleaser {
+  void operator()(sd_bus_message* message) const { sd_bus_message_unref(message); }
+};
+using BusMessagePtr = std::unique_ptr<sd_bus_message, BusMessageReleaser>;
+
+// The address of one method: service, object, interface and member.
+struct BusMethod {
+  std::string service;
+  std::string path;
+  std::string interface;
+  std::string member;
+};
+
+// What came back from a call: the reply, or the error's D-Bus name.
+struct BusReply {
+  BusMessagePtr message;  // null on failure
+  std::string errorName;  // empty when the call failed before reaching the bus
+  explicit operator bool() const { return message != nullptr; }
+};
+
+// Whether a service may be started by the bus for the call.
+enum class BusActivation { kAllowed, kNever };
+
+// A method call with no arguments yet; null when it cannot be built.
+BusMessagePtr NewBusMethodCall(sd_bus* bus, const BusMethod& method, BusActivation activation);
+// Sends a built call and waits for its reply.
+BusReply SendBusMethodCall(sd_bus* bus, BusMessagePtr call);
+
+// One call with arguments of the given D-Bus signature (a boolean travels as an int).
+template <typename... Arguments>
+BusReply CallBusMethod(sd_bus* bus, const BusMethod& method, BusActivation activation,
+                       const char* signature, Arguments... arguments) {
+  BusMessagePtr call = NewBusMethodCall(bus, method, activation);
+  if (!call) return {};
+  if constexpr (sizeof...(Arguments) > 0) {
+    if (sd_bus_message_append(call.get(), signature, arguments...) < 0) return {};
+  } else {
+    static_cast<void>(signature);
+  }
+  return SendBusMethodCall(bus, std::move(call));
+}
+
+// The first value of a reply of the given basic type ('s' or 'o'); nullopt on a mismatch.
+std::optional<std::string> ReadStringReply(const BusReply& reply, char type);
+
+// A string property of an object; nullopt when it cannot be read.
+std::optional<std::string> ReadStringProperty(sd_bus* bus, const std::string& service,
+                                              const std::string& path, const std::string& interface,
+                                              const std::string& name);
+
+// Whether the call failed because nobody offers that service, object, interface or member.
+bool IsAbsent(const BusReply& reply);
+
+// The buses of one request, each opened when first needed and closed with this object.
+class BusConnections {
+ public:
+  // Null when the system bus (DBUS_SYSTEM_BUS_ADDRESS or the standard socket) does not answer.
+  sd_bus* System();
+  // Null when there is no session bus (DBUS_SESSION_BUS_ADDRESS or $XDG_RUNTIME_DIR/bus).
+  sd_bus* Session();
+
+ private:
+  BusPtr system_;
+  BusPtr session_;
+  bool systemTried_ = false;
+  bool sessionTried_ = false;
+};
+
+}  // namespace veltrane

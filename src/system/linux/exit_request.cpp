@@ -1,0 +1,36 @@
+#include "system/linux/exit_request.h"
+
+#include "system/system.h"
+
+namespace veltrane {
+
+ExitRequest DecodeExitFlags(std::uint32_t flags) {
+  ExitRequest request;
+  request.forced = (flags & kEWX_FORCE) != 0;
+  if ((flags & kEWX_REBOOT) != 0) {
+    request.action = ExitAction::kReboot;
+  } else if ((flags & kEWX_POWEROFF) != 0) {
+    request.action = ExitAction::kPowerOff;
+  } else if ((flags & kEWX_SHUTDOWN) != 0) {
+    request.action = ExitAction::kShutDown;
+  } else {
+    request.action = ExitAction::kLogOff;
+  }
+  return request;
+}
+
+std::string_view DescribeExitAction(ExitAction action) {
+  switch (action) {
+    case ExitAction::kLogOff:
+      return "log off";
+    case ExitAction::kShutDown:
+      return "shut down";
+    case ExitAction::kReboot:
+      return "reboot";
+    case ExitAction::kPowerOff:
+      return "power off";
+  }
+  return "log off";
+}
+
+}  // namespace veltrane

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "system/linux/bus_connection.h"
+
+namespace veltrane {
+
+inline constexpr const char* kLogindService = "org.freedesktop.login1";
+inline constexpr const char* kLogindPath = "/org/freedesktop/login1";
+inline constexpr const char* kLogindManagerInterface = "org.freedesktop.login1.Manager";
+inline constexpr const char* kLogindSessionInterface = "org.freedesktop.login1.Session";
+
+// Flag of the *WithFlags calls: block inhibitors are passed over (as far as polkit allows).
+inline constexpr std::uint64_t kSD_LOGIND_SKIP_INHIBITORS = std::uint64_t{1} << 4;
+
+// A method of logind's manager object.
+BusMethod LogindManagerMethod(std::string member);
+
+// Whether a block inhibitor holds off what ("shutdown", "sleep", ...); nullopt when logind
+// does not tell.
+std::optional<bool> LogindBlocks(sd_bus* bus, std::string_view what);
+
+// Whether logind's answer to one of its Can* calls lets us go on ("yes" or "challenge").
+bool LogindAllows(sd_bus* bus, const std::string& canMember);
+
+}  // namespace veltrane

@@ -1,0 +1,55 @@
+#include "system/linux/logind_power_request.h"
+
+#include <string>
+
+#include "system/linux/logind_manager.h"
+
+namespace veltrane {
+
+namespace {
+
+const char* LogindMember(ExitAction action) {
+  switch (action) {
+    case ExitAction::kShutDown:
+      return "Halt";
+    case ExitAction::kReboot:
+      return "Reboot";
+    case ExitAction::kPowerOff:
+      return "PowerOff";
+    case ExitAction::kLogOff:
+      break;
+  }
+  return nullptr;
+}
+
+// Older logind knows no *WithFlags call, or rejects flags it does not know.
+bool FlagsNotUnderstood(const BusReply& reply) {
+  return reply.errorName == "org.freedesktop.DBus.Error.UnknownMethod" ||
+         reply.errorName == "org.freedesktop.DBus.Error.InvalidArgs";
+}
+
+constexpr int kNotInteractive = 0;
+
+}  // namespace
+
+ExitOutcome LogindPowerRequest::Attempt(const ExitRequest& request, BusConnections& buses) {
+  const char* member = LogindMember(request.action);
+  if (member == nullptr) return ExitOutcome::kPassedOn;
+  sd_bus* bus = buses.System();
+  if (bus == nullptr) return ExitOutcome::kFailed;
+
+  if (request.forced) {
+    const BusReply withFlags =
+        CallBusMethod(bus, LogindManagerMethod(std::string(member) + "WithFlags"),
+                      BusActivation::kAllowed, "t", kSD_LOGIND_SKIP_INHIBITORS);
+    if (withFlags) return ExitOutcome::kDone;
+    if (!FlagsNotUnderstood(withFlags)) return ExitOutcome::kFailed;
+  } else if (LogindBlocks(bus, "shutdown").value_or(true)) {
+    return ExitOutcome::kFailed;
+  }
+  const BusReply plain = CallBusMethod(bus, LogindManagerMethod(member), BusActivation::kAllowed,
+                                       "b", kNotInteractive);
+  return plain ? ExitOutcome::kDone : ExitOutcome::kFailed;
+}
+
+}  // namespace veltrane
