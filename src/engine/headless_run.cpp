@@ -7,7 +7,6 @@ namespace veltrane {
 
 int RunHeadless(ClockTick& clock, HeadlessWindow& window, const std::vector<std::uint32_t>& gaps,
                 int maxTicks, const HeadlessWait& wait, const HeadlessTickObserver& observer) {
-  window.UpdateAll();
   int ticks = 0;
   while (ticks < maxTicks && !window.timerStopped) {
     const std::uint32_t gap =

@@ -1,0 +1,233 @@
+#include "engine/clock_tick.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/headless_window.h"
+#include "engine_test_support.h"
+#include "system/registry.h"
+
+namespace veltrane::testing {
+namespace {
+
+// The headless window with each operation logged into the fake's call list, so that window
+// and system calls can be checked in one order.
+class LoggingWindow : public CountdownWindow {
+ public:
+  LoggingWindow(HeadlessWindow& inner, FakeSystem& fake) : inner_(inner), fake_(fake) {}
+  void InputAll() override { Log("InputAll"), inner_.InputAll(); }
+  void UpdateAll() override { Log("UpdateAll"), inner_.UpdateAll(); }
+  void SetCaption(const std::string& text) override {
+    Log("SetCaption(" + text + ")"), inner_.SetCaption(text);
+  }
+  void LockControls() override { Log("LockControls"), inner_.LockControls(); }
+  void ShowAbortButton() override { Log("ShowAbortButton"), inner_.ShowAbortButton(); }
+  void BringWindowToFront() override { Log("BringWindowToFront"), inner_.BringWindowToFront(); }
+  void StopTimer() override { Log("StopTimer"), inner_.StopTimer(); }
+
+ private:
+  void Log(const std::string& text) { fake_.calls.push_back("window." + text); }
+  HeadlessWindow& inner_;
+  FakeSystem& fake_;
+};
+
+class ClockTickTest : public ::testing::Test {
+ protected:
+  ClockTickTest() { window.UpdateAll(); }
+
+  // The calls since the last mark, window and system alike.
+  std::vector<std::string> CallsSinceMark() const {
+    return std::vector<std::string>(fake.calls.begin() + static_cast<std::ptrdiff_t>(mark_),
+                                    fake.calls.end());
+  }
+  void Mark() { mark_ = fake.calls.size(); }
+
+  FakeSystem fake;
+  TAlarm alarm{fake};
+  ModuleState state;
+  HeadlessWindow window{alarm, state};
+  LoggingWindow logged{window, fake};
+  RecordingEnd end;
+  ClockTick clock{alarm, fake, logged, state, end};
+
+ private:
+  std::size_t mark_ = 0;
+};
+
+TEST(TickSeconds, TruncatesUnsignedMilliseconds) {
+  EXPECT_EQ(ClockTick::TickSeconds(0), 0);
+  EXPECT_EQ(ClockTick::TickSeconds(999), 0);
+  EXPECT_EQ(ClockTick::TickSeconds(1000), 1);
+  EXPECT_EQ(ClockTick::TickSeconds(2147483648u), 2147483);
+  EXPECT_EQ(ClockTick::TickSeconds(4294967295u), 4294967);
+}
+
+TEST_F(ClockTickTest, NowSecondsCorrectsOneWrapOnly) {
+  fake.tickCount = 5000;
+  EXPECT_EQ(clock.NowSeconds(10), 5 + 4294967);
+  fake.tickCount = 10000;
+  EXPECT_EQ(clock.NowSeconds(10), 10) << "equal is no wrap";
+  fake.tickCount = 10999;
+  EXPECT_EQ(clock.NowSeconds(10), 10);
+}
+
+TEST_F(ClockTickTest, IdleTickShowsTheClockThenStartsTheDueProgram) {
+  ShutdownProgram due = DueAt(2, 14, 30, 45);
+  due.BringToFront = 1;
+  alarm.PutProgram(4, due);
+  fake.setLocalTime(2026, 12, 15, 14, 30, 0);
+  fake.tickCount = 7500;
+  Mark();
+
+  clock.Timer1Timer();
+
+  EXPECT_EQ(
+      CallsSinceMark(),
+      (std::vector<std::string>{
+          "window.InputAll", "window.UpdateAll", "GetLocalTime", "window.SetCaption(Tue, 14:30:00)",
+          "GetLocalTime", "window.InputAll", "window.UpdateAll", "window.UpdateAll",
+          "window.LockControls", "GetTickCount", "window.BringWindowToFront"}));
+  EXPECT_TRUE(state.ShutdownInProgress);
+  EXPECT_EQ(state.SelectedProgram, 4);
+  EXPECT_EQ(Bytes(state.EditBuffer), Bytes(due));
+  EXPECT_EQ(state.CountdownStart, 7);
+  EXPECT_EQ(state.CountdownEnd, 7 + 45);
+}
+
+TEST_F(ClockTickTest, CountdownTickThatRunsOutSavesTwiceExecutesAndStillShowsTheCaption) {
+  alarm.PutProgram(1, DueAt(2, 12, 0));
+  window.UpdateAll();
+  clock.StartCountdown(ClockTick::Choice::ShownProgram);
+  fake.advance(1000);
+  Mark();
+
+  clock.Timer1Timer();
+
+  const std::vector<std::string> calls = CallsSinceMark();
+  const std::vector<std::string> head(calls.begin(), calls.begin() + 5);
+  EXPECT_EQ(head, (std::vector<std::string>{"window.InputAll", "window.UpdateAll", "GetLocalTime",
+                                            "GetTickCount", "window.StopTimer"}));
+  EXPECT_EQ(fake.callsStartingWith("ReplaceFileA").size(), 2u) << "tick and execution save";
+  EXPECT_EQ(fake.exitRequests, std::vector<std::uint32_t>{kEWX_LOGOFF});
+  EXPECT_EQ(end.terminated, 1);
+  const std::vector<std::string> tail(calls.end() - 5, calls.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{
+                      "GetTickCount", "GetTickCount", "GetTickCount",
+                      "window.SetCaption(Shutdown in progress - time left: 0 h, 0 min, -1 sec.)",
+                      "window.ShowAbortButton"}))
+      << "each number reads the clock afresh";
+}
+
+TEST_F(ClockTickTest, ShownVariantMakesTheShownProgramCurrentWhateverItsSchedule) {
+  ShutdownProgram shown;  // inactive, no day
+  shown.DelaySeconds.set(30);
+  alarm.PutProgram(6, shown);
+  state.SelectedProgram = 6;
+  window.UpdateAll();
+  fake.tickCount = 1500;
+
+  clock.StartCountdown(ClockTick::Choice::ShownProgram);
+
+  EXPECT_EQ(alarm.CurrentProgramNumber(), 6);
+  EXPECT_EQ(Bytes(alarm.CurrentProgram()), Bytes(shown));
+  EXPECT_EQ(state.CountdownEnd, 31);
+  EXPECT_TRUE(window.locked);
+  EXPECT_FALSE(window.broughtToFront);
+}
+
+struct SplitCase {
+  std::int32_t secondsLeft;
+  const char* caption;
+};
+
+TEST_F(ClockTickTest, CaptionSplitsTheTimeLeftTowardZero) {
+  const SplitCase cases[] = {
+      {3725, "1 h, 2 min, 5 sec."}, {59, "0 h, 0 min, 59 sec."},   {0, "0 h, 0 min, 0 sec."},
+      {-1, "0 h, 0 min, -1 sec."},  {-61, "0 h, -1 min, -1 sec."}, {-3725, "-1 h, -2 min, -5 sec."},
+  };
+  fake.tickCount = 100000;
+  for (const SplitCase& c : cases) {
+    state.ShutdownInProgress = true;
+    state.CountdownStart = 100;
+    state.CountdownEnd = 100 + c.secondsLeft;
+    clock.Timer1Timer();
+    EXPECT_EQ(window.caption, std::string("Shutdown in progress - time left: ") + c.caption);
+  }
+}
+
+TEST_F(ClockTickTest, WeekdayNamesFollowTheDate) {
+  const char* names[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  for (int day = 0; day < 7; ++day) {
+    fake.setLocalTime(2026, 12, 13 + day, 9, 15, 7);
+    clock.Timer1Timer();
+    EXPECT_EQ(window.caption, std::string(names[day]) + ", 09:15:07");
+  }
+}
+
+TEST_F(ClockTickTest, RegistryErrorLeavesTheTickAtOnce) {
+  fake.platformId = kWin32Windows;  // the logon step runs and finds no RunOnce key
+  ShutdownProgram program = DueAt(2, 12, 0);
+  program.AutoLogon = 1;
+  program.Reboot = 1;
+  alarm.PutProgram(1, program);
+  window.UpdateAll();
+  clock.StartCountdown(ClockTick::Choice::ShownProgram);
+  window.caption = "last countdown caption";
+  fake.advance(1000);
+
+  EXPECT_THROW(clock.Timer1Timer(), RegistryError);
+
+  EXPECT_TRUE(window.timerStopped);
+  EXPECT_TRUE(state.ShutdownInProgress);
+  EXPECT_EQ(window.caption, "last countdown caption");
+  EXPECT_FALSE(window.abortShown);
+  EXPECT_TRUE(fake.exitRequests.empty());
+  EXPECT_EQ(end.terminated, 0);
+  EXPECT_TRUE(SettingsSaved(fake));
+}
+
+TEST_F(ClockTickTest, DelaySumSaturatesAndTheDifferenceIsClamped) {
+  struct Case {
+    std::int32_t delay;
+    std::int32_t end;
+    bool firesNext;
+    const char* caption;
+  };
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  const Case cases[] = {
+      {kMax, kMax, false, "595330 h, 11 min, 19 sec."},  // INT32_MAX less 4294968
+      {kMin, kMin + 4294967, true, "-596523 h, -14 min, -8 sec."},
+      {-5, 4294967 - 5, true, "0 h, 0 min, -6 sec."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.delay);
+    FakeSystem fresh;
+    TAlarm store(fresh);
+    ModuleState countdown;
+    HeadlessWindow headless(store, countdown);
+    RecordingEnd ended;
+    ClockTick tick(store, fresh, headless, countdown, ended);
+    ShutdownProgram program;
+    program.DelaySeconds.set(c.delay);
+    store.PutProgram(1, program);
+    headless.UpdateAll();
+    fresh.tickCount = 4294967295u;  // the largest start reading
+
+    tick.StartCountdown(ClockTick::Choice::ShownProgram);
+    EXPECT_EQ(countdown.CountdownEnd, c.end);
+    fresh.advance(1001);  // across the wrap
+    tick.Timer1Timer();
+
+    EXPECT_EQ(headless.timerStopped, c.firesNext);
+    EXPECT_EQ(ended.terminated, c.firesNext ? 1 : 0);
+    EXPECT_EQ(headless.caption, std::string("Shutdown in progress - time left: ") + c.caption);
+  }
+}
+
+}  // namespace
+}  // namespace veltrane::testing

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine_test_support.h"
+#include "system/registry.h"
+
+namespace veltrane::testing {
+namespace {
+
+constexpr std::uint32_t kNt = kVER_PLATFORM_WIN32_NT;
+
+enum class Action { None, LogOff, ShutDown, Reboot, PowerOff };
+
+ShutdownProgram ProgramFor(Action action, bool forced, bool autoLogon) {
+  ShutdownProgram program;
+  program.LogOff = action == Action::LogOff;
+  program.ShutDown = action == Action::ShutDown;
+  program.Reboot = action == Action::Reboot;
+  program.PowerOff = action == Action::PowerOff;
+  program.Forced = forced;
+  program.AutoLogon = autoLogon;
+  program.UserName.assign("alice");
+  program.Password.assign(TAlarm::ScramblePassword("alice", "pw"));
+  return program;
+}
+
+class ExecuteShutdown : public ::testing::Test {
+ protected:
+  ExecuteShutdown() {
+    fake.registry[kWinlogonKey];
+    fake.registry[kRunOnceKey];
+  }
+
+  void Run(const ShutdownProgram& program) {
+    alarm.PutProgram(3, program);
+    alarm.SelectProgram(3);
+    alarm.ExecuteShutdown(end);
+  }
+
+  bool LogonWritten() const { return !fake.regText(kRunOnceKey, "VRN").empty(); }
+
+  FakeSystem fake;
+  TAlarm alarm{fake};
+  RecordingEnd end;
+};
+
+struct FlagCase {
+  Action action;
+  bool forced;
+  std::uint32_t flags;
+};
+
+const FlagCase kFlagCases[] = {
+    {Action::ShutDown, false, 1}, {Action::ShutDown, true, 5},  {Action::Reboot, false, 2},
+    {Action::Reboot, true, 6},    {Action::PowerOff, false, 8}, {Action::PowerOff, true, 12},
+    {Action::LogOff, false, 0},   {Action::LogOff, true, 4},    {Action::None, false, 0},
+    {Action::None, true, 4},
+};
+
+// On the NT family with a working token every action gets the privilege first, and the logon
+// step never runs, whatever AutoLogon holds.
+TEST_F(ExecuteShutdown, NtFamilyEnablesThePrivilegeForEveryAction) {
+  for (const FlagCase& c : kFlagCases) {
+    SCOPED_TRACE(::testing::Message() << "flags " << c.flags);
+    fake.calls.clear();
+    fake.exitRequests.clear();
+    fake.adjustedPrivileges.clear();
+    end.terminated = 0;
+
+    Run(ProgramFor(c.action, c.forced, true));
+
+    const std::string exit = "ExitWindowsEx(" + std::to_string(c.flags) + ",0)";
+    const std::vector<std::string> expected = {"GetVersionExA(148)",
+                                               "GetCurrentProcess",
+                                               "OpenProcessToken(0x28)",
+                                               "LookupPrivilegeValueA(,SeShutdownPrivilege)",
+                                               "AdjustTokenPrivileges(keep,0,0)",
+                                               exit};
+    const int first = IndexOfCall(fake, "GetVersionExA(148)");
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(std::vector<std::string>(fake.calls.begin() + first, fake.calls.end()), expected);
+    EXPECT_LT(IndexOfCall(fake, "ReplaceFileA(" + kSettingsPath + ")"), first) << "saved first";
+    ASSERT_EQ(fake.adjustedPrivileges.size(), 1u);
+    EXPECT_EQ(fake.adjustedPrivileges[0].PrivilegeCount, 1u);
+    EXPECT_EQ(fake.adjustedPrivileges[0].PrivilegeLuid, fake.shutdownLuid);
+    EXPECT_EQ(fake.adjustedPrivileges[0].Attributes, kSE_PRIVILEGE_ENABLED);
+    EXPECT_FALSE(LogonWritten());
+    EXPECT_EQ(end.terminated, 1);
+  }
+}
+
+TEST_F(ExecuteShutdown, SeveralActionBytesAreAllOred) {
+  ShutdownProgram program = ProgramFor(Action::Reboot, false, false);
+  program.ShutDown = 2;
+  program.PowerOff = 1;
+  Run(program);
+  EXPECT_EQ(fake.exitRequests,
+            std::vector<std::uint32_t>{kEWX_REBOOT | kEWX_SHUTDOWN | kEWX_POWEROFF});
+}
+
+struct NineXCase {
+  const char* name;
+  Action action;
+  bool autoLogon;
+  bool logonStep;
+  std::uint32_t flags;
+};
+
+const NineXCase kNineXCases[] = {
+    {"RebootWithAutoLogon", Action::Reboot, true, true, 2},
+    {"LogOffWithAutoLogonSkipsTheLogonStep", Action::LogOff, true, false, 0},
+    {"NoActionWithAutoLogonRunsTheLogonStep", Action::None, true, true, 0},
+    {"ShutDownWithoutAutoLogon", Action::ShutDown, false, false, 1},
+};
+
+class ExecuteShutdown9x : public ExecuteShutdown,
+                          public ::testing::WithParamInterface<NineXCase> {};
+
+TEST_P(ExecuteShutdown9x, SavesPreparesTheLogonWhereAskedAndExits) {
+  const NineXCase& c = GetParam();
+  fake.platformId = kWin32Windows;
+
+  Run(ProgramFor(c.action, false, c.autoLogon));
+
+  EXPECT_TRUE(SettingsSaved(fake));
+  EXPECT_TRUE(fake.callsStartingWith("OpenProcessToken").empty());
+  EXPECT_EQ(LogonWritten(), c.logonStep);
+  EXPECT_EQ(fake.exitRequests, std::vector<std::uint32_t>{c.flags});
+  const int exit = IndexOfCall(fake, "ExitWindowsEx(" + std::to_string(c.flags) + ",0)");
+  EXPECT_LT(IndexOfCall(fake, "ReplaceFileA(" + kSettingsPath + ")"), exit);
+  if (c.logonStep) {
+    EXPECT_EQ(fake.regText(kWinlogonKey, "DefaultPassword"), "pw");
+    EXPECT_LT(IndexOfCall(fake, "RegSetValueExA(VRN)"), exit);
+  }
+  EXPECT_EQ(end.terminated, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ExecuteShutdown9x, ::testing::ValuesIn(kNineXCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct FailureCase {
+  const char* name;
+  std::uint32_t platformId;
+  const char* failingCall;  // "" for none
+  bool removeRunOnce;       // makes the logon step raise
+  bool logonStep;           // the 9x way was taken: PrepareAutoLogon ran
+  bool logonWritten;        // the restore entry was written
+  bool exitRequested;
+  bool terminated;
+  bool raises;
+};
+
+// All a reboot with AutoLogon set. On the NT family the logon step writes nothing.
+const FailureCase kFailureCases[] = {
+    {"VersionQueryFailsGoesThe9xWay", kNt, "GetVersionExA", false, true, true, true, true, false},
+    {"TokenFailsGoesThe9xWay", kNt, "OpenProcessToken", false, true, false, true, true, false},
+    {"LuidLookupFailureIsNotActedOn", kNt, "LookupPrivilegeValueA", false, false, false, true, true,
+     false},
+    {"PrivilegeRefusedEndsWithoutAction", kNt, "AdjustTokenPrivileges", false, false, false, false,
+     true, false},
+    {"ExitRefusedStillEnds", kNt, "ExitWindowsEx", false, false, false, true, true, false},
+    {"SettingsUnwritableActionGoesAhead", kNt, "CreateFileA", false, false, false, true, true,
+     false},
+    {"RegistryErrorStopsEverything", kWin32Windows, "", true, true, false, false, false, true},
+};
+
+class ExecuteShutdownFailure : public ExecuteShutdown,
+                               public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ExecuteShutdownFailure, FollowsTheFailureToItsDescribedEnd) {
+  const FailureCase& c = GetParam();
+  fake.platformId = c.platformId;
+  if (*c.failingCall) fake.fail(c.failingCall);
+  if (c.removeRunOnce) fake.registry.erase(kRunOnceKey);
+
+  bool raised = false;
+  try {
+    Run(ProgramFor(Action::Reboot, false, true));
+  } catch (const RegistryError& error) {
+    raised = true;
+    EXPECT_STREQ(error.what(), "Fehler beim Setzen der Daten für 'VRN'");
+  }
+
+  EXPECT_EQ(raised, c.raises);
+  // PrepareAutoLogon asks for the version once more; on the NT family it then writes nothing.
+  EXPECT_EQ(fake.callsStartingWith("GetVersionExA").size(), c.logonStep ? 2u : 1u);
+  EXPECT_EQ(LogonWritten(), c.logonWritten);
+  if (c.logonStep) {
+    EXPECT_TRUE(fake.callsStartingWith("AdjustTokenPrivileges").empty());
+  }
+  EXPECT_EQ(fake.exitRequests.size(), c.exitRequested ? 1u : 0u);
+  if (c.exitRequested) {
+    EXPECT_EQ(fake.exitRequests[0], kEWX_REBOOT);
+  }
+  EXPECT_EQ(end.terminated, c.terminated ? 1 : 0);
+  EXPECT_EQ(SettingsSaved(fake), std::string(c.failingCall) != "CreateFileA");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ExecuteShutdownFailure, ::testing::ValuesIn(kFailureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace veltrane::testing
