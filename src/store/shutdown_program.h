@@ -23,6 +23,7 @@ struct LeInt32 {
     bytes = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
              static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
   }
+  friend bool operator==(const LeInt32&, const LeInt32&) = default;
 };
 
 inline constexpr std::size_t kCountedStringCapacity = 36;
@@ -37,6 +38,8 @@ struct CountedString {
   std::string value() const;
   // Stores the first 36 bytes of text; the bytes after them keep what they held.
   void assign(std::string_view text);
+  // Byte for byte, the bytes past the length included.
+  friend bool operator==(const CountedString&, const CountedString&) = default;
 };
 
 // The record of one shutdown program: 101 bytes, packed, the same in the store, the settings
