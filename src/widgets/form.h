@@ -1,0 +1,75 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "widgets/bitmap.h"
+#include "widgets/container.h"
+
+namespace veltrane::widgets {
+
+// Single: a fixed main window frame; Dialog: a dialog frame. Both have only the system menu
+// and the close box, and neither can be resized.
+enum class BorderStyle { Single, Dialog };
+
+// A top-level window. It starts hidden and is centred on the screen the first time it shows.
+// Its place's width and height are the client size; left and top are not used.
+class Form : public Container {
+ public:
+  Form(Application& app, std::string name);
+  ~Form() override;
+
+  void SetCaption(std::string caption);
+  const std::string& Caption() const { return caption_; }
+
+  void SetClientSize(int width, int height);
+  int ClientWidth() const { return GetPlace().width; }
+  int ClientHeight() const { return GetPlace().height; }
+
+  void SetBorderStyle(BorderStyle style);
+  BorderStyle GetBorderStyle() const { return borderStyle_; }
+
+  // The title bar's picture (and the taskbar's).
+  void SetIcon(const Bitmap& icon);
+  const Bitmap& GetIcon() const { return icon_; }
+
+  // The control with the keyboard focus when the form shows; null for the first Tab stop.
+  void SetActiveControl(Control* control);
+  Control* ActiveControl() const { return activeControl_; }
+
+  void Show() { SetVisible(true); }
+  void Hide() { SetVisible(false); }
+
+  // Asks OnCloseQuery; when allowed, closes: a modal form ends its loop, the main form ends
+  // the application, any other form hides. Returns whether it closed.
+  bool Close();
+  // Only the question: OnCloseQuery's answer (true when there is no handler).
+  bool CloseQuery();
+
+  // True while the form is shown by Application::ShowModal.
+  bool IsModal() const { return modal_; }
+  // True once OnActivate has had its one run.
+  bool Activated() const { return activated_; }
+
+  // For backends: runs OnActivate the first time only. Backends post it just after the
+  // form's first show, so that it happens also where nothing activates windows.
+  void FirstActivation();
+  // For the application object: ShowModal marks the form while its loop runs.
+  void SetModal(bool modal) { modal_ = modal; }
+
+  // The first activation: once, right after the form is first shown.
+  std::function<void()> OnActivate;
+  // Before the form closes, also at the end of the desktop session or on a termination
+  // signal; set canClose to false to refuse (it starts true).
+  std::function<void(bool& canClose)> OnCloseQuery;
+
+ private:
+  std::string caption_;
+  BorderStyle borderStyle_ = BorderStyle::Single;
+  Bitmap icon_;
+  Control* activeControl_ = nullptr;
+  bool modal_ = false;
+  bool activated_ = false;
+};
+
+}  // namespace veltrane::widgets

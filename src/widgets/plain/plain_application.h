@@ -1,0 +1,149 @@
+#pragma once
+
+// The plain backend: no screen, only the controls' own data. Timers run on a virtual clock
+// that the test moves with advance(); Run and ShowModal return at once; every effect on the
+// application is recorded, and user input is simulated on the controls.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "widgets/application.h"
+
+namespace veltrane::widgets {
+
+class CheckBox;
+class Edit;
+class RadioButton;
+class SpeedButton;
+class SpinEdit;
+class Timer;
+class TrayIcon;
+
+class PlainApplication final : public Application {
+ public:
+  struct ShownBox {
+    std::string text;
+    std::string caption;
+    MessageIcon icon = MessageIcon::None;
+  };
+
+  PlainApplication();
+  ~PlainApplication() override;
+
+  // Application-level effects in order: "Minimize", "HideTaskbarEntry", "Restore",
+  // "BringToFront(Form)", "SetForegroundWindow(Form)", "UpdateWindow(Form)", "Terminate",
+  // "Run(Form)", "ShowModal(Form)", "EndModal(Form)", "ShowHelp(path)", "Beep",
+  // "MessageBox(text)", "Activate(Form)" (a first activation).
+  std::vector<std::string> effects;
+  // Every peer call in order, as "Component.Property" ("Timer1.Enabled", "Form1.Caption").
+  std::vector<std::string> peerCalls;
+  std::vector<ShownBox> messageBoxes;  // error boxes have MessageIcon::Error
+  std::vector<std::string> helpShown;  // help files shown in the viewer
+  int beeps = 0;
+  // Whether a help file exists; the real file system unless a test replaces it.
+  std::function<bool(const std::string& path)> fileExists;
+  // Runs inside ShowModal, standing for the nested loop: a test acts on the dialog here
+  // (advance, click, closeForm). When it leaves the form open, ShowModal returns all the same
+  // and the form stays modal until it is closed.
+  std::function<void(Form& form)> onModal;
+
+  // Calls whose text starts with prefix, in order.
+  std::vector<std::string> effectsStartingWith(const std::string& prefix) const;
+  // The error boxes' texts, in order.
+  std::vector<std::string> errorBoxes() const;
+
+  // The virtual clock, in milliseconds since the application was made.
+  std::uint64_t now() const { return now_; }
+  // Moves the clock on: posted work runs, then due timers tick in time order (ties in the
+  // order the timers were made), each through Dispatch, until the time is reached or the
+  // loop has ended.
+  void advance(std::uint64_t milliseconds);
+  // Runs posted work (first activations) that is waiting.
+  void runUntilIdle();
+  // True once the message loop has seen the end request at one of its turns.
+  bool loopEnded() const { return loopEnded_; }
+
+  bool IsMinimized() const override { return minimized_; }
+  bool taskbarHidden() const { return taskbarHidden_; }
+  // A form is on the screen while shown and the application is not minimised.
+  bool onScreen(const Form& form) const;
+  Form* foreground() const { return foreground_; }
+  // The form that would take input: the innermost modal form, else the main form.
+  Form* activeForm() const;
+
+  // Simulated user input, each handled as the message loop would (through Dispatch). Input
+  // is refused (false) when the control is disabled or hidden, its form is not on the
+  // screen, or another form is modal.
+  bool click(SpeedButton& button);
+  bool click(CheckBox& box);
+  bool click(RadioButton& button);
+  // Typing at the end of the edit's text, limited by its maximum length.
+  bool type(Edit& edit, const std::string& text);
+  // A character typed into a spin edit: refused with a beep.
+  bool typeChar(SpinEdit& spin, char c);
+  bool stepUp(SpinEdit& spin);
+  bool stepDown(SpinEdit& spin);
+  // Alt with a letter: clicks the enabled control of the form whose caption marks it.
+  bool pressAccelerator(Form& form, char letter);
+  // The form's close box (or Alt+F4).
+  bool closeForm(Form& form);
+  // A click on an active tray icon, with either button.
+  bool clickTray(TrayIcon& icon);
+  // The session is about to end: the main form's close query answers.
+  bool queryEndSession();
+  // The session ends (after a query answered yes).
+  void endSession();
+  // SIGTERM, SIGHUP or SIGINT: the main form closes (after its query).
+  void terminationSignal();
+
+  void Minimize() override;
+  void HideTaskbarEntry() override;
+  void Restore() override;
+  void BringToFront() override;
+  void SetForegroundWindow(Form& form) override;
+  void UpdateWindow(Form& form) override;
+  void Run(Form& mainForm) override;
+  void ShowModal(Form& form) override;
+  void ShowHelp(Form& owner, const std::string& path) override;
+  void Beep() override;
+  void MessageBox(const std::string& text, const std::string& caption, MessageIcon icon) override;
+  std::unique_ptr<Peer> CreatePeer(Component& component) override;
+
+  // For the plain peers.
+  void post(std::function<void()> work);
+  void record(const Component& component, Property what);
+  void schedule(Timer& timer);
+  void unschedule(Timer& timer);
+  void formShown(Form& form);
+  void formHidden(Form& form);
+
+ protected:
+  void TerminateRequested() override;
+  void EndModal(Form& form) override;
+
+ private:
+  struct Scheduled {
+    std::uint64_t due = 0;
+    std::uint64_t order = 0;
+  };
+  bool takesInput(const class Control& control) const;
+  bool deliver(const class Control& control, const std::function<void()>& action);
+  void turn();
+
+  std::uint64_t now_ = 0;
+  std::uint64_t timerOrder_ = 0;
+  std::map<Timer*, Scheduled> timers_;
+  std::deque<std::function<void()>> posted_;
+  std::vector<Form*> modal_;
+  Form* foreground_ = nullptr;
+  Form* lastActive_ = nullptr;
+  bool minimized_ = false;
+  bool taskbarHidden_ = false;
+  bool loopEnded_ = false;
+};
+
+}  // namespace veltrane::widgets

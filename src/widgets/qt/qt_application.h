@@ -1,0 +1,88 @@
+#pragma once
+
+// The Qt6 Widgets backend. Each component gets a peer that mirrors it onto a real widget
+// (panels and bevels as QFrame, QGroupBox, QLabel, QToolButton, QCheckBox, QRadioButton,
+// QLineEdit, QSpinBox, QTimer, QSystemTrayIcon) and reports user input back through Dispatch.
+//
+// End of the run from outside: the desktop session's end (QGuiApplication::commitDataRequest)
+// asks the main form's OnCloseQuery and cancels the end when it refuses; the session manager
+// then quits the application, which ends Run. SIGTERM, SIGHUP and SIGINT are turned into
+// events of the loop (a self-pipe read by a QSocketNotifier, see SignalBridge) and close the
+// main form as its close box does: OnCloseQuery, then the end.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "widgets/application.h"
+
+class QApplication;
+class QEventLoop;
+class QObject;
+class QWidget;
+
+namespace veltrane::widgets {
+
+class SignalBridge;
+
+class QtApplication final : public Application {
+ public:
+  // Uses the running QApplication, or makes one from the command line.
+  QtApplication(int& argc, char** argv);
+  ~QtApplication() override;
+
+  // Replaces the system beep (tests count beeps with it).
+  void SetBeepHook(std::function<void()> hook) { beepHook_ = std::move(hook); }
+  // The family that the face "MS Sans Serif" is drawn with: the font of fonts-wine when it
+  // was loaded, else the desktop's sans serif.
+  const std::string& MsSansSerifFamily() const { return msSansSerif_; }
+
+  void Minimize() override;
+  bool IsMinimized() const override { return minimized_; }
+  void HideTaskbarEntry() override;
+  void Restore() override;
+  void BringToFront() override;
+  void SetForegroundWindow(Form& form) override;
+  void UpdateWindow(Form& form) override;
+  void Run(Form& mainForm) override;
+  void ShowModal(Form& form) override;
+  void ShowHelp(Form& owner, const std::string& path) override;
+  void Beep() override;
+  void MessageBox(const std::string& text, const std::string& caption, MessageIcon icon) override;
+  std::unique_ptr<Peer> CreatePeer(Component& component) override;
+
+  // The real window of a form or control (null for timers and tray icons); for tests.
+  static QWidget* WidgetOf(const Component& component);
+
+  // For the peers: a form was shown, activated, or hidden.
+  void formShown(Form& form);
+  void formActivated(Form& form);
+  void formHidden(Form& form);
+
+ protected:
+  void TitleChanged() override;
+  void ShowHintChanged() override;
+  void TerminateRequested() override;
+  void EndModal(Form& form) override;
+
+ private:
+  struct ModalLoop {
+    Form* form;
+    QEventLoop* loop;
+  };
+  void closeMainForm();
+
+  std::unique_ptr<QApplication> ownApp_;
+  std::unique_ptr<QObject> hintFilter_;
+  std::unique_ptr<SignalBridge> signals_;
+  std::function<void()> beepHook_;
+  std::string msSansSerif_;
+  std::vector<ModalLoop> modal_;
+  std::vector<Form*> hiddenByMinimize_;
+  Form* lastActive_ = nullptr;
+  bool minimized_ = false;
+  bool taskbarHidden_ = false;
+};
+
+}  // namespace veltrane::widgets

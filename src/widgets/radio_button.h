@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+#include "widgets/control.h"
+
+namespace veltrane::widgets {
+
+// One choice among the radio buttons of the same container: selecting one clears the others,
+// clearing one touches none (so none may be selected). Of a Tab-stop radio button, only the
+// selected one is reached by the Tab key.
+class RadioButton final : public Control {
+ public:
+  RadioButton(Container& parent, std::string name);
+  ~RadioButton() override;
+
+  void SetCaption(std::string caption);
+  const std::string& Caption() const { return caption_; }
+
+  void SetChecked(bool checked);
+  bool Checked() const { return checked_; }
+
+  // A mouse click or the accelerator: this one is selected.
+  void userClick() { SetChecked(true); }
+
+ private:
+  std::string caption_;
+  bool checked_ = false;
+};
+
+}  // namespace veltrane::widgets

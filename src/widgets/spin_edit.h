@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+
+#include "widgets/control.h"
+
+namespace veltrane::widgets {
+
+// A number with up and down arrows. A value set outside the range shows as the nearest bound
+// and reads back as shown; arrows and the Up and Down keys step by 1 within the range, without
+// wrapping; typed characters are refused (the backend beeps).
+class SpinEdit final : public Control {
+ public:
+  SpinEdit(Container& parent, std::string name);
+  ~SpinEdit() override;
+
+  void SetValue(int value);
+  // The number shown; an empty or non-numeric text reads as the minimum.
+  int Value() const;
+  // The text shown.
+  const std::string& Text() const { return text_; }
+
+  // The range; the shown value is not changed by it.
+  void SetRange(int minValue, int maxValue);
+  int MinValue() const { return min_; }
+  int MaxValue() const { return max_; }
+
+  // Whether the text is selected when the control gets the focus (it is at first).
+  void SetAutoSelect(bool autoSelect);
+  bool AutoSelect() const { return autoSelect_; }
+
+  // An arrow or the Up/Down key: one step within the range.
+  void userStepUp() { userStep(1); }
+  void userStepDown() { userStep(-1); }
+  void userStep(int steps);
+  // A typed character: always refused; returns false so that the caller beeps.
+  bool userTypeChar(char) { return false; }
+  // The text as the user left it in the real control (a deletion, for instance).
+  void userSetText(std::string text);
+
+ private:
+  int Clamp(int value) const;
+
+  std::string text_ = "0";
+  int min_ = 0;
+  int max_ = 100;
+  bool autoSelect_ = true;
+};
+
+}  // namespace veltrane::widgets
