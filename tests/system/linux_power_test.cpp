@@ -1,0 +1,413 @@
+#include "system/linux/linux_power.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "private_bus.h"
+
+namespace veltrane {
+namespace {
+
+using dbus_test::DbusMockProcess;
+using dbus_test::DbusToolsInstalled;
+using dbus_test::MockControl;
+using dbus_test::PrivateBus;
+using Calls = std::vector<std::string>;
+
+constexpr const char* kNowhere = "unix:path=/nonexistent/veltrane-test-bus";
+constexpr const char* kManager = "org.freedesktop.login1.Manager";
+
+// No test may reach the buses of the machine it runs on, not even by mistake.
+[[maybe_unused]] const bool kMachineBusesHidden = [] {
+  setenv("DBUS_SYSTEM_BUS_ADDRESS", kNowhere, 1);
+  setenv("DBUS_SESSION_BUS_ADDRESS", kNowhere, 1);
+  unsetenv("VELTRANE_DRY_RUN");
+  return true;
+}();
+
+std::string Answer(const std::string& value) {
+  return "ret = '" + value + "'";
+}
+
+std::string Raise(const std::string& errorName) {
+  return "raise dbus.exceptions.DBusException('refused', name='" + errorName + "')";
+}
+
+// Collects what is written to standard error while it lives.
+class StderrCapture {
+ public:
+  StderrCapture() : file_(std::tmpfile()) {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    dup2(fileno(file_), STDERR_FILENO);
+  }
+  ~StderrCapture() { Finish(); }
+  std::string Finish() {
+    if (file_ == nullptr) return text_;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    std::rewind(file_);
+    char buffer[256];
+    std::size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file_)) > 0) text_.append(buffer, count);
+    std::fclose(file_);
+    file_ = nullptr;
+    return text_;
+  }
+
+ private:
+  std::FILE* file_;
+  int saved_ = -1;
+  std::string text_;
+};
+
+// One private bus with python-dbusmock's logind template on it, for the whole suite, given
+// what the template lacks before each test.
+class LogindTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    toolsInstalled_ = DbusToolsInstalled();
+    if (!toolsInstalled_) return;
+    systemBus_ = new PrivateBus;
+    if (systemBus_->address().empty()) return;
+    logind_ = new DbusMockProcess(systemBus_->address(), {"--template", "logind", "--system"},
+                                  "org.freedesktop.login1");
+  }
+
+  static void TearDownTestSuite() {
+    delete logind_;
+    logind_ = nullptr;
+    delete systemBus_;
+    systemBus_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (!toolsInstalled_) GTEST_SKIP() << "dbus-daemon or python3-dbusmock is not installed";
+    ASSERT_FALSE(systemBus_->address().empty()) << "the private bus did not start";
+    ASSERT_TRUE(logind_ != nullptr && logind_->running()) << "the logind mock did not start";
+    const std::string& address = systemBus_->address();
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
+    // A session bus that answers, on which no session manager runs.
+    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    unsetenv("XDG_SESSION_ID");
+    unsetenv("VELTRANE_DRY_RUN");
+    logind =
+        std::make_unique<MockControl>(address, "org.freedesktop.login1", "/org/freedesktop/login1");
+    ASSERT_TRUE(PrepareLogind(true));
+  }
+
+  // Puts the template back and adds Halt, CanHalt, GetSessionByPID, a session "c1" for it,
+  // BlockInhibited and, when asked, the *WithFlags forms.
+  bool PrepareLogind(bool withFlagsForms) {
+    bool ok = logind->Reset() && logind->AddMethod("Halt", "b", "", "") &&
+              logind->AddMethod("CanHalt", "", "s", Answer("yes")) &&
+              logind->AddMethod("GetSessionByPID", "u", "o",
+                                Answer("/org/freedesktop/login1/session/c1")) &&
+              logind->AddSession("c1", "seat0", 1000, "tester") &&
+              logind->AddStringProperty(kManager, "BlockInhibited", "");
+    if (withFlagsForms) {
+      for (const char* member : {"HaltWithFlags", "RebootWithFlags", "PowerOffWithFlags"}) {
+        ok = ok && logind->AddMethod(member, "t", "", "");
+      }
+    }
+    return ok && logind->ClearCalls();
+  }
+
+  // Asks for each flags value and checks the answer and the calls logind received.
+  struct Request {
+    std::uint32_t flags;
+    bool accepted;
+    Calls calls;
+  };
+  void ExpectRequests(const std::vector<Request>& requests) {
+    for (const Request& request : requests) {
+      SCOPED_TRACE("flags " + std::to_string(request.flags));
+      ASSERT_TRUE(logind->ClearCalls());
+      EXPECT_EQ(power.ExitWindowsEx(request.flags, 0), request.accepted);
+      EXPECT_EQ(logind->Calls(), request.calls);
+    }
+  }
+
+  static std::string SessionLookup() { return "GetSessionByPID(" + std::to_string(getpid()) + ")"; }
+
+  static inline bool toolsInstalled_ = false;
+  static inline PrivateBus* systemBus_ = nullptr;
+  static inline DbusMockProcess* logind_ = nullptr;
+
+  std::unique_ptr<MockControl> logind;
+  LinuxPower power;
+};
+
+TEST_F(LogindTest, EachActionReachesItsLogindMethodNeverInteractive) {
+  ExpectRequests({
+      {kEWX_SHUTDOWN, true, {"Halt(false)"}},
+      {kEWX_REBOOT, true, {"Reboot(false)"}},
+      {kEWX_POWEROFF, true, {"PowerOff(false)"}},
+      {kEWX_SHUTDOWN | kEWX_FORCE, true, {"HaltWithFlags(16)"}},
+      {kEWX_REBOOT | kEWX_FORCE, true, {"RebootWithFlags(16)"}},
+      {kEWX_POWEROFF | kEWX_FORCE, true, {"PowerOffWithFlags(16)"}},
+      {kEWX_LOGOFF, true, {SessionLookup(), "TerminateSession(c1)"}},
+      {kEWX_LOGOFF | kEWX_FORCE, true, {SessionLookup(), "TerminateSession(c1)"}},
+  });
+}
+
+TEST_F(LogindTest, StrongestActionWins) {
+  ExpectRequests({
+      {kEWX_SHUTDOWN | kEWX_REBOOT, true, {"Reboot(false)"}},
+      {kEWX_SHUTDOWN | kEWX_POWEROFF, true, {"PowerOff(false)"}},
+      {kEWX_REBOOT | kEWX_POWEROFF, true, {"Reboot(false)"}},
+      {kEWX_SHUTDOWN | kEWX_REBOOT | kEWX_POWEROFF, true, {"Reboot(false)"}},
+      {kEWX_SHUTDOWN | kEWX_POWEROFF | kEWX_FORCE, true, {"PowerOffWithFlags(16)"}},
+      {kEWX_SHUTDOWN | kEWX_REBOOT | kEWX_POWEROFF | kEWX_FORCE, true, {"RebootWithFlags(16)"}},
+  });
+}
+
+TEST_F(LogindTest, ShutdownBlockRefusesUnforcedRequestsAndLetsForcedOnesThrough) {
+  ASSERT_TRUE(logind->SetStringProperty(kManager, "BlockInhibited", "sleep:shutdown"));
+  ExpectRequests({
+      {kEWX_SHUTDOWN, false, {}},
+      {kEWX_REBOOT, false, {}},
+      {kEWX_POWEROFF, false, {}},
+      {kEWX_LOGOFF, false, {}},
+      {kEWX_SHUTDOWN | kEWX_FORCE, true, {"HaltWithFlags(16)"}},
+      {kEWX_REBOOT | kEWX_FORCE, true, {"RebootWithFlags(16)"}},
+      {kEWX_POWEROFF | kEWX_FORCE, true, {"PowerOffWithFlags(16)"}},
+      {kEWX_LOGOFF | kEWX_FORCE, true, {SessionLookup(), "TerminateSession(c1)"}},
+  });
+}
+
+TEST_F(LogindTest, OtherBlockInhibitorsDoNotRefuse) {
+  ASSERT_TRUE(logind->SetStringProperty(kManager, "BlockInhibited",
+                                        "sleep:idle:handle-power-key:handle-lid-switch"));
+  ExpectRequests({
+      {kEWX_POWEROFF, true, {"PowerOff(false)"}},
+      {kEWX_LOGOFF, true, {SessionLookup(), "TerminateSession(c1)"}},
+  });
+}
+
+TEST_F(LogindTest, ForcedRequestTakesThePlainFormWhereLogindKnowsNoFlags) {
+  ASSERT_TRUE(PrepareLogind(false));
+  ExpectRequests({{kEWX_REBOOT | kEWX_FORCE, true, {"Reboot(false)"}}});
+
+  // Older logind has the call but rejects flags it does not know.
+  ASSERT_TRUE(logind->AddMethod("PowerOffWithFlags", "t", "",
+                                Raise("org.freedesktop.DBus.Error.InvalidArgs")));
+  ExpectRequests(
+      {{kEWX_POWEROFF | kEWX_FORCE, true, {"PowerOffWithFlags(16)", "PowerOff(false)"}}});
+}
+
+TEST_F(LogindTest, RefusalByLogindIsAFailureWithoutFurtherTries) {
+  ASSERT_TRUE(logind->AddMethod("RebootWithFlags", "t", "",
+                                Raise("org.freedesktop.DBus.Error.AccessDenied")));
+  ASSERT_TRUE(logind->AddMethod("Halt", "b", "", Raise("org.freedesktop.DBus.Error.AccessDenied")));
+  ASSERT_TRUE(logind->AddMethod("TerminateSession", "s", "",
+                                Raise("org.freedesktop.DBus.Error.AccessDenied")));
+  ExpectRequests({
+      {kEWX_REBOOT | kEWX_FORCE, false, {"RebootWithFlags(16)"}},
+      {kEWX_SHUTDOWN, false, {"Halt(false)"}},
+      {kEWX_LOGOFF, false, {SessionLookup(), "TerminateSession(c1)"}},
+  });
+}
+
+TEST_F(LogindTest, LogOffTakesXdgSessionIdWhereLogindKnowsNoSessionForUs) {
+  ASSERT_TRUE(logind->AddMethod("GetSessionByPID", "u", "o",
+                                Raise("org.freedesktop.login1.NoSessionForPID")));
+  ExpectRequests({{kEWX_LOGOFF, false, {SessionLookup()}}});
+  setenv("XDG_SESSION_ID", "7", 1);
+  ExpectRequests({{kEWX_LOGOFF, true, {SessionLookup(), "TerminateSession(7)"}}});
+}
+
+TEST_F(LogindTest, LogOffWithoutSessionBusGoesToLogind) {
+  setenv("DBUS_SESSION_BUS_ADDRESS", kNowhere, 1);
+  ExpectRequests({{kEWX_LOGOFF, true, {SessionLookup(), "TerminateSession(c1)"}}});
+}
+
+TEST_F(LogindTest, PrivilegeFollowsWhatLogindAllows) {
+  struct Case {
+    const char* canPowerOff;
+    const char* canReboot;
+    const char* canHalt;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {"yes", "yes", "yes", true},     {"challenge", "challenge", "challenge", true},
+      {"no", "no", "no", false},       {"na", "na", "na", false},
+      {"no", "na", "challenge", true}, {"no", "yes", "no", true},
+  };
+  Handle token = 0;
+  ASSERT_TRUE(power.OpenProcessToken(power.GetCurrentProcess(),
+                                     kTOKEN_ADJUST_PRIVILEGES | kTOKEN_QUERY, token));
+  Luid luid;
+  ASSERT_TRUE(power.LookupPrivilegeValueA(nullptr, "SeShutdownPrivilege", luid));
+  const TokenPrivileges request{1, luid, kSE_PRIVILEGE_ENABLED};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.canPowerOff) + "/" + c.canReboot + "/" + c.canHalt);
+    ASSERT_TRUE(logind->AddMethod("CanPowerOff", "", "s", Answer(c.canPowerOff)));
+    ASSERT_TRUE(logind->AddMethod("CanReboot", "", "s", Answer(c.canReboot)));
+    ASSERT_TRUE(logind->AddMethod("CanHalt", "", "s", Answer(c.canHalt)));
+    std::uint32_t returnLength = 0;
+    EXPECT_EQ(power.AdjustTokenPrivileges(token, false, request, 0, &returnLength), c.enabled);
+  }
+
+  setenv("DBUS_SYSTEM_BUS_ADDRESS", kNowhere, 1);
+  EXPECT_FALSE(power.AdjustTokenPrivileges(token, false, request, 0, nullptr));
+}
+
+TEST_F(LogindTest, TokenIsOnlyForThisProcessAndPrivilegeOnlyForShutdown) {
+  const Handle process = power.GetCurrentProcess();
+  EXPECT_EQ(power.GetCurrentProcess(), process);
+  Handle token = 0;
+  EXPECT_FALSE(power.OpenProcessToken(process - 1, kTOKEN_ADJUST_PRIVILEGES, token));
+  EXPECT_EQ(token, 0u);
+  ASSERT_TRUE(power.OpenProcessToken(process, kTOKEN_ADJUST_PRIVILEGES | kTOKEN_QUERY, token));
+  EXPECT_NE(token, 0u);
+
+  Luid shutdown;
+  Luid again;
+  Luid other;
+  ASSERT_TRUE(power.LookupPrivilegeValueA(nullptr, "SeShutdownPrivilege", shutdown));
+  ASSERT_TRUE(power.LookupPrivilegeValueA(nullptr, "SeShutdownPrivilege", again));
+  EXPECT_EQ(shutdown, again);
+  EXPECT_FALSE(power.LookupPrivilegeValueA(nullptr, "SeDebugPrivilege", other));
+
+  const TokenPrivileges request{1, shutdown, kSE_PRIVILEGE_ENABLED};
+  EXPECT_TRUE(power.AdjustTokenPrivileges(token, false, request, 0, nullptr));
+  EXPECT_FALSE(power.AdjustTokenPrivileges(token + 1, false, request, 0, nullptr));
+}
+
+TEST_F(LogindTest, DryRunPrintsOneLineAndAsksNoBus) {
+  setenv("VELTRANE_DRY_RUN", "1", 1);
+  struct Case {
+    std::uint32_t flags;
+    const char* line;
+  };
+  const Case cases[] = {
+      {kEWX_REBOOT | kEWX_FORCE, "veltrane: dry run: reboot (forced)\n"},
+      {kEWX_POWEROFF, "veltrane: dry run: power off (not forced)\n"},
+      {kEWX_SHUTDOWN, "veltrane: dry run: shut down (not forced)\n"},
+      {kEWX_LOGOFF | kEWX_FORCE, "veltrane: dry run: log off (forced)\n"},
+      {kEWX_SHUTDOWN | kEWX_REBOOT, "veltrane: dry run: reboot (not forced)\n"},
+  };
+  for (const Case& c : cases) {
+    StderrCapture capture;
+    const bool accepted = power.ExitWindowsEx(c.flags, 0);
+    EXPECT_EQ(capture.Finish(), c.line);
+    EXPECT_TRUE(accepted);
+  }
+  EXPECT_EQ(logind->Calls(), Calls{});
+
+  // Nothing of the token or the privilege needs a bus either.
+  setenv("DBUS_SYSTEM_BUS_ADDRESS", kNowhere, 1);
+  setenv("DBUS_SESSION_BUS_ADDRESS", kNowhere, 1);
+  Handle token = 0;
+  Luid luid;
+  ASSERT_TRUE(power.OpenProcessToken(power.GetCurrentProcess(), kTOKEN_ADJUST_PRIVILEGES, token));
+  ASSERT_TRUE(power.LookupPrivilegeValueA(nullptr, "SeShutdownPrivilege", luid));
+  EXPECT_TRUE(
+      power.AdjustTokenPrivileges(token, false, {1, luid, kSE_PRIVILEGE_ENABLED}, 0, nullptr));
+  StderrCapture capture;
+  EXPECT_TRUE(power.ExitWindowsEx(kEWX_POWEROFF | kEWX_FORCE, 0));
+  EXPECT_EQ(capture.Finish(), "veltrane: dry run: power off (forced)\n");
+}
+
+// The logind suite plus a private session bus on which a GNOME session manager answers.
+class SessionManagerLogoutTest : public LogindTest {
+ protected:
+  static void SetUpTestSuite() {
+    LogindTest::SetUpTestSuite();
+    if (!toolsInstalled_) return;
+    sessionBus_ = new PrivateBus;
+    if (sessionBus_->address().empty()) return;
+    gnome_ = new DbusMockProcess(sessionBus_->address(),
+                                 {"--session", "org.gnome.SessionManager",
+                                  "/org/gnome/SessionManager", "org.gnome.SessionManager"},
+                                 "org.gnome.SessionManager");
+  }
+
+  static void TearDownTestSuite() {
+    delete gnome_;
+    gnome_ = nullptr;
+    delete sessionBus_;
+    sessionBus_ = nullptr;
+    LogindTest::TearDownTestSuite();
+  }
+
+  void SetUp() override {
+    LogindTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(gnome_ != nullptr && gnome_->running()) << "the session manager mock did not start";
+    setenv("DBUS_SESSION_BUS_ADDRESS", sessionBus_->address().c_str(), 1);
+    gnome = std::make_unique<MockControl>(sessionBus_->address(), "org.gnome.SessionManager",
+                                          "/org/gnome/SessionManager");
+    ASSERT_TRUE(gnome->Reset());
+    ASSERT_TRUE(gnome->AddMethod("Logout", "u", "", ""));
+    ASSERT_TRUE(gnome->ClearCalls());
+  }
+
+  static inline PrivateBus* sessionBus_ = nullptr;
+  static inline DbusMockProcess* gnome_ = nullptr;
+  std::unique_ptr<MockControl> gnome;
+};
+
+TEST_F(SessionManagerLogoutTest, LogOffAsksTheSessionManagerAndPowerActionsStayWithLogind) {
+  struct Case {
+    std::uint32_t flags;
+    Calls gnomeCalls;
+    Calls logindCalls;
+  };
+  const Case cases[] = {
+      {kEWX_LOGOFF, {"Logout(1)"}, {}},
+      {kEWX_LOGOFF | kEWX_FORCE, {"Logout(2)"}, {}},
+      {kEWX_POWEROFF, {}, {"PowerOff(false)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("flags " + std::to_string(c.flags));
+    ASSERT_TRUE(gnome->ClearCalls());
+    ASSERT_TRUE(logind->ClearCalls());
+    EXPECT_TRUE(power.ExitWindowsEx(c.flags, 0));
+    EXPECT_EQ(gnome->Calls(), c.gnomeCalls);
+    EXPECT_EQ(logind->Calls(), c.logindCalls);
+  }
+}
+
+TEST_F(SessionManagerLogoutTest, RefusalByTheSessionManagerIsNotOverridden) {
+  ASSERT_TRUE(gnome->AddMethod("Logout", "u", "", Raise("org.gnome.SessionManager.NotInRunning")));
+  EXPECT_FALSE(power.ExitWindowsEx(kEWX_LOGOFF, 0));
+  EXPECT_EQ(gnome->Calls(), Calls{"Logout(1)"});
+  EXPECT_EQ(logind->Calls(), Calls{});
+}
+
+// Without logind, whether no bus answers or a bus answers without it, every call fails.
+TEST(LinuxPowerWithoutLogindTest, EveryCallFailsCleanly) {
+  if (!DbusToolsInstalled()) GTEST_SKIP() << "dbus-daemon or python3-dbusmock is not installed";
+  PrivateBus emptyBus;
+  ASSERT_FALSE(emptyBus.address().empty());
+  unsetenv("VELTRANE_DRY_RUN");
+  unsetenv("XDG_SESSION_ID");
+  for (const std::string& address : {std::string(kNowhere), emptyBus.address()}) {
+    SCOPED_TRACE(address);
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    LinuxPower power;
+    Handle token = 0;
+    EXPECT_FALSE(
+        power.OpenProcessToken(power.GetCurrentProcess(), kTOKEN_ADJUST_PRIVILEGES, token));
+    Luid luid;
+    ASSERT_TRUE(power.LookupPrivilegeValueA(nullptr, "SeShutdownPrivilege", luid));
+    for (std::uint32_t flags = 0; flags <= 15; ++flags) {
+      EXPECT_FALSE(power.ExitWindowsEx(flags, 0)) << "flags " << flags;
+    }
+  }
+  setenv("DBUS_SYSTEM_BUS_ADDRESS", kNowhere, 1);
+  setenv("DBUS_SESSION_BUS_ADDRESS", kNowhere, 1);
+}
+
+}  // namespace
+}  // namespace veltrane
