@@ -155,11 +155,10 @@ void PlainApplication::record(const Component& component, Property what) {
 }
 
 void PlainApplication::schedule(Timer& timer) {
-  if (timer.Enabled() && timer.Interval() > 0) {
-    timers_[&timer] = {now_ + timer.Interval(), timerOrder_++};
-  } else {
-    timers_.erase(&timer);
-  }
+  auto [entry, made] = timers_.try_emplace(&timer);
+  if (made) entry->second.order = timerOrder_++;
+  entry->second.running = timer.Enabled() && timer.Interval() > 0;
+  entry->second.due = now_ + timer.Interval();
 }
 
 void PlainApplication::unschedule(Timer& timer) {
@@ -202,7 +201,7 @@ void PlainApplication::advance(std::uint64_t milliseconds) {
     if (loopEnded_) break;
     auto next = timers_.end();
     for (auto it = timers_.begin(); it != timers_.end(); ++it) {
-      if (it->second.due > target) continue;
+      if (!it->second.running || it->second.due > target) continue;
       if (next == timers_.end() || it->second.due < next->second.due ||
           (it->second.due == next->second.due && it->second.order < next->second.order)) {
         next = it;

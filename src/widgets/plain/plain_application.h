@@ -128,7 +128,8 @@ class PlainApplication final : public Application {
  private:
   struct Scheduled {
     std::uint64_t due = 0;
-    std::uint64_t order = 0;
+    std::uint64_t order = 0;  // when the timer was made
+    bool running = false;
   };
   bool takesInput(const class Control& control) const;
   bool deliver(const class Control& control, const std::function<void()>& action);
