@@ -6,14 +6,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace veltrane {
 
+// Owned connection, flushed and closed when released.
 struct BusCloser {
   void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
 };
 using BusPtr = std::unique_ptr<sd_bus, BusCloser>;
 
+// Owned message.
 struct BusMessageReleaser {
   void operator()(sd_bus_message* message) const { sd_bus_message_unref(message); }
 };
