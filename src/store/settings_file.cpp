@@ -1,2 +1,124 @@
-// TODO: placeholder until its issue lands.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <utility>
+
 #include "store/alarm.h"
+
+namespace veltrane {
+namespace {
+
+constexpr std::size_t kProgramsSize = kShutdownProgramSize * kProgramCount;
+constexpr std::size_t kReserved1Offset = kProgramsSize;
+constexpr std::size_t kStartMinimizedOffset = kReserved1Offset + kReserved1Size;
+constexpr std::size_t kDisableHintsOffset = kStartMinimizedOffset + 1;
+constexpr std::size_t kReserved2Offset = kDisableHintsOffset + 1;
+
+static_assert(kReserved1Offset == 1010);
+static_assert(kStartMinimizedOffset == 1270);
+static_assert(kDisableHintsOffset == 1271);
+static_assert(kReserved2Offset == 1272);
+static_assert(kReserved2Offset + kReserved2Size == kSettingsFileSize);
+static_assert(std::is_trivially_copyable_v<ShutdownProgram>);
+
+// The file is read and written in the pieces the format has always used; together they cover
+// the image from its first byte to its last.
+struct Piece {
+  std::size_t offset;
+  std::size_t size;
+};
+constexpr std::array<Piece, 7> kPieces{{{0, kProgramsSize},
+                                        {kReserved1Offset, 256},
+                                        {kReserved1Offset + 256, 4},
+                                        {kStartMinimizedOffset, 1},
+                                        {kDisableHintsOffset, 1},
+                                        {kReserved2Offset, 1},
+                                        {kReserved2Offset + 1, 8}}};
+
+constexpr bool PiecesTileTheImage() {
+  std::size_t next = 0;
+  for (const Piece& piece : kPieces) {
+    if (piece.offset != next) return false;
+    next += piece.size;
+  }
+  return next == kSettingsFileSize;
+}
+static_assert(PiecesTileTheImage());
+
+// The temporary file sits beside the settings file so that the replacement stays on one volume.
+constexpr const char* kTemporarySuffix = ".tmp";
+
+std::string SettingsPath(System& system) {
+  return ExecutableDirectory(system) + kSettingsFileName;
+}
+
+}  // namespace
+
+std::array<std::uint8_t, kSettingsFileSize> TAlarm::SettingsImage() const {
+  std::array<std::uint8_t, kSettingsFileSize> image{};
+  for (std::size_t i = 0; i < FPrograms.size(); ++i)
+    std::memcpy(image.data() + i * kShutdownProgramSize, &FPrograms[i], kShutdownProgramSize);
+  std::memcpy(image.data() + kReserved1Offset, FReserved1.data(), kReserved1Size);
+  image[kStartMinimizedOffset] = FStartMinimized;
+  image[kDisableHintsOffset] = FDisableHints;
+  std::memcpy(image.data() + kReserved2Offset, FReserved2.data(), kReserved2Size);
+  return image;
+}
+
+void TAlarm::OverlaySettingsImage(const std::uint8_t* bytes, std::size_t length) {
+  auto image = SettingsImage();
+  std::memcpy(image.data(), bytes, std::min(length, kSettingsFileSize));
+  for (std::size_t i = 0; i < FPrograms.size(); ++i)
+    std::memcpy(&FPrograms[i], image.data() + i * kShutdownProgramSize, kShutdownProgramSize);
+  std::memcpy(FReserved1.data(), image.data() + kReserved1Offset, kReserved1Size);
+  FStartMinimized = image[kStartMinimizedOffset];
+  FDisableHints = image[kDisableHintsOffset];
+  std::memcpy(FReserved2.data(), image.data() + kReserved2Offset, kReserved2Size);
+}
+
+void TAlarm::LoadSettings() {
+  FileOpenResult opened =
+      system_.CreateFileA(SettingsPath(system_), FileAccess::Read, FileCreation::OpenExisting);
+  if (!opened.file) return;
+  // Each piece lands at its own place; whatever a short read leaves out keeps its value.
+  auto image = SettingsImage();
+  for (const Piece& piece : kPieces) opened.file->ReadFile(image.data() + piece.offset, piece.size);
+  opened.file.reset();
+  OverlaySettingsImage(image.data(), image.size());
+}
+
+// The new image goes to a temporary file first and then takes the old file's place in one
+// step, so that a failure or a crash at any moment leaves either the old or the new file.
+void TAlarm::SaveSettings() const {
+  const std::string path = SettingsPath(system_);
+  // Holding the old file keeps another instance out, and a file that may not be written
+  // (read-only, held, a directory) must survive the save as it is.
+  FileOpenResult target =
+      system_.CreateFileA(path, FileAccess::ReadWrite, FileCreation::OpenExisting);
+  if (!target.file && target.error != kERROR_FILE_NOT_FOUND) return;
+
+  const std::string temporaryPath = path + kTemporarySuffix;
+  FileOpenResult temporary =
+      system_.CreateFileA(temporaryPath, FileAccess::ReadWrite, FileCreation::CreateAlways);
+  if (!temporary.file) return;
+
+  const auto image = SettingsImage();
+  bool complete = true;
+  for (const Piece& piece : kPieces) {
+    if (temporary.file->WriteFile(image.data() + piece.offset, piece.size) != piece.size) {
+      complete = false;
+      break;
+    }
+  }
+  complete = complete && temporary.file->FlushFileBuffers();
+  temporary.file.reset();
+
+  if (!complete || !system_.ReplaceFileA(path, temporaryPath, std::move(target.file)))
+    system_.DeleteFileA(temporaryPath);
+}
+
+}  // namespace veltrane

@@ -1,15 +1,183 @@
 #include "system/linux/linux_files.h"
 
-namespace veltrane {
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-// TODO(foundation): kernel-locked files.
-FileOpenResult LinuxFiles::CreateFileA(const std::string&, FileAccess, FileCreation) {
-  return {nullptr, kERROR_ACCESS_DENIED};
+#include <cerrno>
+#include <utility>
+
+namespace veltrane {
+namespace {
+
+// The settings file holds a scrambled, not a protected, password: only its owner may read it.
+constexpr mode_t kOwnerOnly = 0600;
+// A save of another instance may put a new file under the name between our open and our lock;
+// after this many such turns the file counts as held.
+constexpr int kOpenAttempts = 8;
+
+long WindowsError(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return kERROR_FILE_NOT_FOUND;
+    case EWOULDBLOCK:
+    case EBUSY:
+    case ETXTBSY:
+      return kERROR_SHARING_VIOLATION;
+    default:
+      return kERROR_ACCESS_DENIED;
+  }
 }
-bool LinuxFiles::DeleteFileA(const std::string&) { return false; }
-bool LinuxFiles::ReplaceFileA(const std::string&, const std::string&,
-                              std::unique_ptr<ExclusiveFile>) {
-  return false;
+
+// Like the Windows read-only attribute: it holds for root as well, whom open(2) lets write.
+bool IsReadOnly(const struct stat& status) {
+  return (status.st_mode & 0222) == 0;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+  void reset(int fd) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+class LinuxFile final : public ExclusiveFile {
+ public:
+  explicit LinuxFile(int fd) : fd_(fd) {}
+  ~LinuxFile() override { close(fd_); }
+
+  std::size_t ReadFile(std::uint8_t* buffer, std::size_t count) override {
+    std::size_t done = 0;
+    while (done < count) {
+      const ssize_t n = read(fd_, buffer + done, count - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    return done;
+  }
+
+  std::size_t WriteFile(const std::uint8_t* data, std::size_t count) override {
+    std::size_t done = 0;
+    while (done < count) {
+      const ssize_t n = write(fd_, data + done, count - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    return done;
+  }
+
+  bool FlushFileBuffers() override {
+    int result;
+    do {
+      result = fsync(fd_);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+void SyncDirectoryOf(const std::string& path) {
+  const std::size_t cut = path.find_last_of('/');
+  const std::string directory =
+      cut == std::string::npos ? std::string(".") : path.substr(0, cut == 0 ? 1 : cut);
+  const Descriptor fd(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() >= 0) fsync(fd.get());
+}
+
+}  // namespace
+
+FileOpenResult LinuxFiles::CreateFileA(const std::string& path, FileAccess access,
+                                       FileCreation creation) {
+  const bool create = creation == FileCreation::CreateAlways;
+  // O_NONBLOCK keeps a FIFO under the name from hanging the open; it is refused right after.
+  const int flags =
+      O_CLOEXEC | O_NONBLOCK | (access == FileAccess::Read && !create ? O_RDONLY : O_RDWR);
+  for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+    bool created = false;
+    Descriptor fd;
+    if (!create) {
+      fd.reset(open(path.c_str(), flags));
+    } else {
+      fd.reset(open(path.c_str(), flags | O_CREAT | O_EXCL, kOwnerOnly));
+      created = fd.get() >= 0;
+      if (!created && errno == EEXIST) {
+        fd.reset(open(path.c_str(), flags));
+        // The file went away between the two opens: start again.
+        if (fd.get() < 0 && errno == ENOENT) continue;
+      }
+    }
+    if (fd.get() < 0) return {nullptr, WindowsError(errno)};
+
+    struct stat opened {};
+    if (fstat(fd.get(), &opened) != 0) return {nullptr, kERROR_ACCESS_DENIED};
+    if (!S_ISREG(opened.st_mode)) return {nullptr, kERROR_ACCESS_DENIED};
+    if (!created && (create || access == FileAccess::ReadWrite) && IsReadOnly(opened))
+      return {nullptr, kERROR_ACCESS_DENIED};
+
+    if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return {nullptr, WindowsError(errno)};
+
+    // A replacement may have taken the name while we were opening: the lock must be on the
+    // file the name stands for now.
+    struct stat named {};
+    if (stat(path.c_str(), &named) != 0 || !SameFile(opened, named)) continue;
+
+    // Emptied only now, under our lock, so that a file someone else holds is never touched.
+    if (create && (ftruncate(fd.get(), 0) != 0 || fchmod(fd.get(), kOwnerOnly) != 0))
+      return {nullptr, WindowsError(errno)};
+    return {std::make_unique<LinuxFile>(fd.release()), kERROR_SUCCESS};
+  }
+  return {nullptr, kERROR_SHARING_VIOLATION};
+}
+
+bool LinuxFiles::DeleteFileA(const std::string& path) {
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) return false;
+  if (S_ISREG(status.st_mode) && IsReadOnly(status)) return false;
+  return unlink(path.c_str()) == 0;
+}
+
+bool LinuxFiles::ReplaceFileA(const std::string& target, const std::string& replacement,
+                              std::unique_ptr<ExclusiveFile> heldTarget) {
+  struct stat status {};
+  if (lstat(replacement.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+
+  Descriptor ownLock;
+  if (stat(target.c_str(), &status) == 0) {
+    if (!S_ISREG(status.st_mode) || IsReadOnly(status)) return false;
+    if (!heldTarget) {
+      // Nobody else may hold the file that goes away.
+      ownLock.reset(open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+      if (ownLock.get() < 0 || flock(ownLock.get(), LOCK_EX | LOCK_NB) != 0) return false;
+    }
+  } else if (errno != ENOENT) {
+    return false;
+  }
+
+  if (rename(replacement.c_str(), target.c_str()) != 0) return false;
+  SyncDirectoryOf(target);
+  return true;
 }
 
 }  // namespace veltrane

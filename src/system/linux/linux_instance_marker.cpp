@@ -1,10 +1,66 @@
 #include "system/linux/linux_instance_marker.h"
 
-namespace veltrane {
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
-// TODO(foundation): the lock file.
-LinuxInstanceMarker::~LinuxInstanceMarker() = default;
-bool LinuxInstanceMarker::FindWindowA(const std::string&, const std::string&) { return false; }
-void LinuxInstanceMarker::TakeInstanceMarker(const std::string&, const std::string&) {}
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+namespace veltrane {
+namespace {
+
+// Only these characters of the title reach the file name, so no title can name another
+// place than the marker's own directory.
+char FileNameCharacter(char c) {
+  if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
+  if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_') return c;
+  return '-';
+}
+
+std::string AbsoluteDirectoryFrom(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && value[0] == '/' ? std::string(value) : std::string();
+}
+
+std::string MarkerPath(const std::string& title) {
+  std::string name;
+  for (const char c : title) name += FileNameCharacter(c);
+  // The runtime directory is the user's own; the shared temp dir needs the user in the name.
+  if (std::string directory = AbsoluteDirectoryFrom("XDG_RUNTIME_DIR"); !directory.empty())
+    return directory + "/" + name + ".lock";
+  std::string directory = AbsoluteDirectoryFrom("TMPDIR");
+  if (directory.empty()) directory = "/tmp";
+  return directory + "/" + name + "-" + std::to_string(getuid()) + ".lock";
+}
+
+}  // namespace
+
+LinuxInstanceMarker::~LinuxInstanceMarker() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool LinuxInstanceMarker::FindWindowA(const std::string&, const std::string& windowName) {
+  // Our own marker excludes every other holder; only others are asked about.
+  if (fd_ >= 0) return false;
+  const int fd = open(MarkerPath(windowName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(fd);
+  return held;
+}
+
+void LinuxInstanceMarker::TakeInstanceMarker(const std::string&, const std::string& windowName) {
+  if (fd_ >= 0) return;
+  const int fd =
+      open(MarkerPath(windowName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return;
+  }
+  fd_ = fd;
+}
 
 }  // namespace veltrane

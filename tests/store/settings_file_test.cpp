@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "store/alarm.h"
+#include "store/settings_image_pattern.h"
+#include "support/fake_system.h"
+
+namespace veltrane {
+namespace {
+
+using testing::FakeSystem;
+using testing::PatternImage;
+using testing::SettingsImageBytes;
+
+using Bytes = std::vector<std::uint8_t>;
+
+const std::string kPath = "/opt/veltrane/VRN20.VRN";
+
+Bytes ToBytes(const SettingsImageBytes& image) {
+  return Bytes(image.begin(), image.end());
+}
+
+class SettingsFileTest : public ::testing::Test {
+ protected:
+  void putFile(const Bytes& data) { system.files[kPath].data = data; }
+  // A store whose every byte differs from zero and from PatternImage(1).
+  TAlarm filledStore(std::uint8_t seed) {
+    TAlarm alarm(system);
+    const auto image = PatternImage(seed);
+    alarm.OverlaySettingsImage(image.data(), image.size());
+    return alarm;
+  }
+
+  FakeSystem system;
+};
+
+TEST_F(SettingsFileTest, SaveThenLoadKeepsEveryByte) {
+  const auto image = PatternImage(1);
+  filledStore(1).SaveSettings();
+  EXPECT_EQ(system.files[kPath].data, ToBytes(image));
+
+  TAlarm loaded(system);
+  loaded.LoadSettings();
+  EXPECT_EQ(loaded.SettingsImage(), image);
+  // Read through the store's own operations, so that the layout is checked on its own.
+  for (std::int32_t n = 1; n <= kProgramCount; ++n) {
+    ShutdownProgram program;
+    loaded.GetProgram(n, program);
+    EXPECT_EQ(std::memcmp(&program, image.data() + 101 * (n - 1), 101), 0) << "program " << n;
+  }
+  EXPECT_TRUE(loaded.StartMinimized());
+  EXPECT_TRUE(loaded.DisableHints());
+}
+
+TEST_F(SettingsFileTest, FileLengthDecidesHowMuchIsLoaded) {
+  const auto file = PatternImage(1);
+  const auto before = PatternImage(2);
+  for (const std::size_t length : {0u, 1u, 1000u, 1010u, 1270u, 1271u, 1281u, 2000u}) {
+    Bytes data(file.begin(), file.begin() + std::min(length, file.size()));
+    data.resize(length, 0xEE);
+    const std::size_t covered = std::min(length, kSettingsFileSize);
+
+    for (const bool fresh : {true, false}) {
+      system.files.clear();
+      putFile(data);
+      TAlarm alarm(system);
+      if (!fresh) alarm.OverlaySettingsImage(before.data(), before.size());
+      alarm.LoadSettings();
+
+      SettingsImageBytes expected = fresh ? SettingsImageBytes{} : before;
+      std::copy_n(file.begin(), covered, expected.begin());
+      EXPECT_EQ(alarm.SettingsImage(), expected) << length << " bytes, fresh " << fresh;
+
+      alarm.SaveSettings();
+      EXPECT_EQ(system.files[kPath].data, ToBytes(expected)) << length << " bytes saved";
+    }
+  }
+}
+
+TEST_F(SettingsFileTest, ShortFileFillsTheFrontOfProgramTen) {
+  const auto file = PatternImage(1);
+  putFile(Bytes(file.begin(), file.begin() + 1000));
+  TAlarm alarm(system);
+  alarm.LoadSettings();
+
+  ShutdownProgram nine, ten;
+  alarm.GetProgram(9, nine);
+  alarm.GetProgram(10, ten);
+  std::uint8_t tenBytes[101];
+  std::memcpy(tenBytes, &ten, sizeof tenBytes);
+  EXPECT_EQ(std::memcmp(&nine, file.data() + 808, 101), 0);
+  EXPECT_EQ(std::memcmp(tenBytes, file.data() + 909, 91), 0);
+  EXPECT_TRUE(std::all_of(tenBytes + 91, tenBytes + 101, [](std::uint8_t b) { return b == 0; }));
+  EXPECT_FALSE(alarm.StartMinimized());
+  EXPECT_FALSE(alarm.DisableHints());
+}
+
+TEST_F(SettingsFileTest, ValuesAreTakenAsTheyStand) {
+  Bytes data(kSettingsFileSize, 0);
+  data[1270] = 1;
+  data[1271] = 0;
+  data[3] = 2;   // a day byte of 2
+  data[7] = 99;  // hour 99
+  data[1010] = 0x5A;
+  putFile(data);
+  TAlarm alarm(system);
+  alarm.LoadSettings();
+
+  ShutdownProgram first;
+  alarm.GetProgram(1, first);
+  EXPECT_EQ(first.Days[3], 2);
+  EXPECT_EQ(first.Hour.get(), 99);
+  EXPECT_TRUE(alarm.StartMinimized());
+  EXPECT_FALSE(alarm.DisableHints());
+  EXPECT_EQ(alarm.SettingsImage()[1010], 0x5A);
+}
+
+TEST_F(SettingsFileTest, FirstStartWithoutFile) {
+  TAlarm alarm(system);
+  alarm.LoadSettings();
+  EXPECT_EQ(alarm.SettingsImage(), SettingsImageBytes{});
+  EXPECT_TRUE(system.callsStartingWith("ReadFile").empty());
+
+  alarm.SaveSettings();
+  EXPECT_EQ(system.files[kPath].data, Bytes(kSettingsFileSize, 0));
+  EXPECT_EQ(system.files.size(), 1u);
+}
+
+TEST_F(SettingsFileTest, LoadReadsTheDescribedPiecesWithoutWriteAccessAndCloses) {
+  putFile(ToBytes(PatternImage(1)));
+  TAlarm alarm(system);
+  alarm.LoadSettings();
+  const std::vector<std::string> expected = {
+      "GetModuleFileNameA", "CreateFileA(" + kPath + ",read)",
+      "ReadFile(1010)",     "ReadFile(256)",
+      "ReadFile(4)",        "ReadFile(1)",
+      "ReadFile(1)",        "ReadFile(1)",
+      "ReadFile(8)",        "CloseHandle(" + kPath + ")"};
+  EXPECT_EQ(system.calls, expected);
+}
+
+TEST_F(SettingsFileTest, SaveWritesTheDescribedPiecesAndReplacesInOneStep) {
+  putFile(ToBytes(PatternImage(2)));
+  filledStore(1).SaveSettings();
+  const std::string temporary = kPath + ".tmp";
+  const std::vector<std::string> expected = {"GetModuleFileNameA",
+                                             "CreateFileA(" + kPath + ",write)",
+                                             "CreateFileA(" + temporary + ",create)",
+                                             "WriteFile(1010)",
+                                             "WriteFile(256)",
+                                             "WriteFile(4)",
+                                             "WriteFile(1)",
+                                             "WriteFile(1)",
+                                             "WriteFile(1)",
+                                             "WriteFile(8)",
+                                             "FlushFileBuffers(" + temporary + ")",
+                                             "CloseHandle(" + temporary + ")",
+                                             "ReplaceFileA(" + kPath + ")",
+                                             "CloseHandle(" + kPath + ")"};
+  EXPECT_EQ(system.calls, expected);
+  EXPECT_EQ(system.files.size(), 1u);
+  EXPECT_EQ(system.files[kPath].data, ToBytes(PatternImage(1)));
+}
+
+TEST_F(SettingsFileTest, PathIsFormedAnewEachTime) {
+  TAlarm alarm = filledStore(1);
+  alarm.SaveSettings();
+  system.executablePath = "/home/user/bin/veltrane";
+  alarm.SaveSettings();
+  EXPECT_EQ(system.files["/home/user/bin/VRN20.VRN"].data, ToBytes(PatternImage(1)));
+
+  system.files["/home/user/bin/VRN20.VRN"].data = ToBytes(PatternImage(3));
+  alarm.LoadSettings();
+  EXPECT_EQ(alarm.SettingsImage(), PatternImage(3));
+}
+
+// A file that may not be written is not replaced; one that may not be opened is not read
+// either, and the store keeps its contents.
+TEST_F(SettingsFileTest, FileThatMayNotBeWrittenIsLeftAsItIs) {
+  struct Case {
+    const char* name;
+    void (*prepare)(FakeSystem&);
+    bool loads;
+  };
+  const Case cases[] = {
+      {"read-only", [](FakeSystem& s) { s.files[kPath].readOnly = true; }, true},
+      {"held by another process", [](FakeSystem& s) { s.files[kPath].heldByOther = true; }, false},
+      {"directory", [](FakeSystem& s) { s.files[kPath].isDirectory = true; }, false},
+      {"every open fails", [](FakeSystem& s) { s.fail("CreateFileA"); }, false},
+  };
+  for (const Case& c : cases) {
+    system = FakeSystem();
+    putFile(ToBytes(PatternImage(1)));
+    c.prepare(system);
+    const FakeSystem::File before = system.files[kPath];
+
+    TAlarm alarm = filledStore(2);
+    alarm.LoadSettings();
+    EXPECT_EQ(alarm.SettingsImage(), c.loads ? PatternImage(1) : PatternImage(2)) << c.name;
+
+    system.calls.clear();
+    filledStore(3).SaveSettings();
+    EXPECT_EQ(system.files.size(), 1u) << c.name;
+    EXPECT_EQ(system.files[kPath].data, before.data) << c.name;
+    EXPECT_EQ(system.files[kPath].readOnly, before.readOnly) << c.name;
+    EXPECT_TRUE(system.callsStartingWith("WriteFile").empty()) << c.name;
+    EXPECT_TRUE(system.callsStartingWith("ReplaceFileA").empty()) << c.name;
+  }
+}
+
+TEST_F(SettingsFileTest, UnwritableDirectoryGetsNoFile) {
+  system.directoryWritable = false;
+  filledStore(1).SaveSettings();
+  EXPECT_TRUE(system.files.empty());
+}
+
+// Whatever step of a save fails, the settings file is the old one byte for byte (or, with no
+// old file, there is none) and no temporary file is left behind.
+TEST_F(SettingsFileTest, FailedSaveAlwaysLeavesTheOldFile) {
+  struct Failure {
+    std::string call;
+    std::int64_t writeBudget;
+  };
+  const std::string temporary = kPath + ".tmp";
+  std::vector<Failure> failures;
+  for (std::int64_t budget = 0; budget < static_cast<std::int64_t>(kSettingsFileSize); ++budget)
+    failures.push_back({"", budget});
+  for (const char* call : {"WriteFile(1010)", "WriteFile(256)", "WriteFile(4)", "WriteFile(1)",
+                           "WriteFile(8)", "FlushFileBuffers", "ReplaceFileA"})
+    failures.push_back({call, -1});
+  failures.push_back({"CreateFileA(" + temporary + ",create)", -1});
+  failures.push_back({"CreateFileA(" + kPath + ",write)", -1});
+
+  const Bytes old = ToBytes(PatternImage(2));
+  for (const bool oldExists : {true, false}) {
+    for (const Failure& failure : failures) {
+      system = FakeSystem();
+      if (oldExists) putFile(old);
+      if (!failure.call.empty()) system.fail(failure.call);
+      system.writeBudget = failure.writeBudget;
+
+      filledStore(1).SaveSettings();
+
+      const std::string what = failure.call + " budget " + std::to_string(failure.writeBudget);
+      EXPECT_EQ(system.files.count(temporary), 0u) << what;
+      if (oldExists) {
+        EXPECT_EQ(system.files.size(), 1u) << what;
+        EXPECT_EQ(system.files[kPath].data, old) << what;
+      } else {
+        EXPECT_TRUE(system.files.empty()) << what;
+      }
+    }
+  }
+}
+
+TEST_F(SettingsFileTest, SaveAfterAFailedOneSucceeds) {
+  putFile(ToBytes(PatternImage(2)));
+  system.fail("ReplaceFileA");
+  system.fail("DeleteFileA");
+  TAlarm alarm = filledStore(1);
+  alarm.SaveSettings();
+  EXPECT_EQ(system.files[kPath].data, ToBytes(PatternImage(2)));
+
+  system.failing.clear();
+  alarm.SaveSettings();
+  EXPECT_EQ(system.files[kPath].data, ToBytes(PatternImage(1)));
+}
+
+}  // namespace
+}  // namespace veltrane

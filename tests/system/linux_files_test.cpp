@@ -1,0 +1,297 @@
+#include "system/linux/linux_files.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "store/alarm.h"
+#include "store/settings_image_pattern.h"
+#include "support/fake_system.h"
+#include "system/temporary_directory.h"
+
+namespace veltrane {
+namespace {
+
+using testing::FakeSystem;
+using testing::PatternImage;
+using testing::ReadWholeFile;
+using testing::TemporaryDirectory;
+using testing::WriteWholeFile;
+using Bytes = std::vector<std::uint8_t>;
+
+// The scripted system with real files: the executable "lives" in a temporary folder.
+class DiskSystem : public FakeSystem {
+ public:
+  explicit DiskSystem(const std::string& directory) { executablePath = directory + "/veltrane"; }
+  FileOpenResult CreateFileA(const std::string& path, FileAccess access,
+                             FileCreation creation) override {
+    return files_.CreateFileA(path, access, creation);
+  }
+  bool DeleteFileA(const std::string& path) override { return files_.DeleteFileA(path); }
+  bool ReplaceFileA(const std::string& target, const std::string& replacement,
+                    std::unique_ptr<ExclusiveFile> heldTarget) override {
+    return files_.ReplaceFileA(target, replacement, std::move(heldTarget));
+  }
+
+ private:
+  LinuxFiles files_;
+};
+
+Bytes ToBytes(const testing::SettingsImageBytes& image) {
+  return Bytes(image.begin(), image.end());
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+  return status.st_mode & 07777;
+}
+
+// A child process that holds a file with an exclusive lock until it is told to let go.
+class LockingChild {
+ public:
+  explicit LockingChild(const std::string& path) {
+    int toChild[2], toParent[2];
+    if (pipe(toChild) != 0 || pipe(toParent) != 0) throw std::runtime_error("pipe");
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(toChild[1]);
+      close(toParent[0]);
+      const int fd = open(path.c_str(), O_RDONLY);
+      char ready = (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0) ? 'y' : 'n';
+      if (write(toParent[1], &ready, 1) != 1) _exit(1);
+      char done;
+      if (read(toChild[0], &done, 1) < 0) _exit(1);
+      _exit(0);
+    }
+    close(toChild[0]);
+    close(toParent[1]);
+    toChild_ = toChild[1];
+    char ready = 'n';
+    if (read(toParent[0], &ready, 1) != 1) ready = 'n';
+    close(toParent[0]);
+    holding_ = ready == 'y';
+  }
+  ~LockingChild() {
+    close(toChild_);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  bool holding() const { return holding_; }
+
+ private:
+  pid_t pid_ = -1;
+  int toChild_ = -1;
+  bool holding_ = false;
+};
+
+class LinuxFilesTest : public ::testing::Test {
+ protected:
+  TemporaryDirectory directory;
+  std::string settings = directory / "VRN20.VRN";
+  DiskSystem system{directory.path()};
+  LinuxFiles files;
+
+  TAlarm storeWith(const testing::SettingsImageBytes& image) {
+    TAlarm alarm(system);
+    alarm.OverlaySettingsImage(image.data(), image.size());
+    return alarm;
+  }
+};
+
+TEST_F(LinuxFilesTest, SaveAndLoadRoundTripOnDisk) {
+  storeWith(PatternImage(1)).SaveSettings();
+  EXPECT_EQ(ReadWholeFile(settings), ToBytes(PatternImage(1)));
+  EXPECT_EQ(directory.entries(), std::vector<std::string>{"VRN20.VRN"});
+
+  TAlarm loaded(system);
+  loaded.LoadSettings();
+  EXPECT_EQ(loaded.SettingsImage(), PatternImage(1));
+}
+
+TEST_F(LinuxFilesTest, CreatedFilesAreOwnerOnly) {
+  const mode_t previous = umask(0);
+  storeWith(PatternImage(1)).SaveSettings();
+  EXPECT_EQ(ModeOf(settings), 0600u);
+
+  // A file left over with wider rights is made owner-only when it is created anew.
+  const std::string other = directory / "other";
+  WriteWholeFile(other, Bytes{1, 2, 3});
+  chmod(other.c_str(), 0666);
+  FileOpenResult created =
+      files.CreateFileA(other, FileAccess::ReadWrite, FileCreation::CreateAlways);
+  ASSERT_NE(created.file, nullptr);
+  created.file.reset();
+  EXPECT_EQ(ModeOf(other), 0600u);
+  EXPECT_TRUE(ReadWholeFile(other).empty());
+  umask(previous);
+}
+
+TEST_F(LinuxFilesTest, ReadOnlyFileIsRefusedForWritingEvenToRoot) {
+  const Bytes content = ToBytes(PatternImage(2));
+  WriteWholeFile(settings, content);
+  const std::string replacement = directory / "replacement";
+  WriteWholeFile(replacement, Bytes{9});
+  ASSERT_EQ(chmod(settings.c_str(), 0444), 0);
+
+  EXPECT_EQ(files.CreateFileA(settings, FileAccess::ReadWrite, FileCreation::OpenExisting).error,
+            kERROR_ACCESS_DENIED);
+  EXPECT_EQ(files.CreateFileA(settings, FileAccess::ReadWrite, FileCreation::CreateAlways).error,
+            kERROR_ACCESS_DENIED);
+  EXPECT_FALSE(files.DeleteFileA(settings));
+  EXPECT_FALSE(files.ReplaceFileA(settings, replacement, nullptr));
+  EXPECT_NE(files.CreateFileA(settings, FileAccess::Read, FileCreation::OpenExisting).file,
+            nullptr);
+
+  storeWith(PatternImage(1)).SaveSettings();
+  EXPECT_EQ(ReadWholeFile(settings), content);
+  EXPECT_EQ(ModeOf(settings), 0444u);
+  EXPECT_EQ(directory.entries(), (std::vector<std::string>{"VRN20.VRN", "replacement"}));
+
+  TAlarm loaded(system);
+  loaded.LoadSettings();
+  EXPECT_EQ(loaded.SettingsImage(), PatternImage(2));
+}
+
+TEST_F(LinuxFilesTest, MissingFilesAndDirectoriesDoNotOpen) {
+  EXPECT_EQ(files.CreateFileA(settings, FileAccess::Read, FileCreation::OpenExisting).error,
+            kERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(
+      files.CreateFileA(directory / "no/such", FileAccess::ReadWrite, FileCreation::CreateAlways)
+          .error,
+      kERROR_FILE_NOT_FOUND);
+
+  ASSERT_EQ(mkdir(settings.c_str(), 0755), 0);
+  for (const auto access : {FileAccess::Read, FileAccess::ReadWrite}) {
+    const FileOpenResult opened = files.CreateFileA(settings, access, FileCreation::OpenExisting);
+    EXPECT_EQ(opened.file, nullptr);
+    EXPECT_EQ(opened.error, kERROR_ACCESS_DENIED);
+  }
+  EXPECT_FALSE(files.DeleteFileA(settings));
+
+  TAlarm alarm = storeWith(PatternImage(1));
+  alarm.LoadSettings();
+  EXPECT_EQ(alarm.SettingsImage(), PatternImage(1));
+  alarm.SaveSettings();
+  struct stat status {};
+  ASSERT_EQ(stat(settings.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISDIR(status.st_mode));
+  EXPECT_EQ(directory.entries(), std::vector<std::string>{"VRN20.VRN"});
+}
+
+TEST_F(LinuxFilesTest, FileHeldByAnotherProcessIsNeitherReadNorReplaced) {
+  const Bytes content = ToBytes(PatternImage(2));
+  WriteWholeFile(settings, content);
+  {
+    const LockingChild child(settings);
+    ASSERT_TRUE(child.holding());
+
+    EXPECT_EQ(files.CreateFileA(settings, FileAccess::Read, FileCreation::OpenExisting).error,
+              kERROR_SHARING_VIOLATION);
+    TAlarm alarm = storeWith(PatternImage(1));
+    alarm.LoadSettings();
+    EXPECT_EQ(alarm.SettingsImage(), PatternImage(1));
+
+    alarm.SaveSettings();
+    EXPECT_EQ(ReadWholeFile(settings), content);
+    EXPECT_EQ(directory.entries(), std::vector<std::string>{"VRN20.VRN"});
+
+    const std::string replacement = directory / "replacement";
+    WriteWholeFile(replacement, Bytes{9});
+    EXPECT_FALSE(files.ReplaceFileA(settings, replacement, nullptr));
+    EXPECT_EQ(ReadWholeFile(settings), content);
+    unlink(replacement.c_str());
+  }
+  TAlarm alarm(system);
+  alarm.LoadSettings();
+  EXPECT_EQ(alarm.SettingsImage(), PatternImage(2));
+}
+
+TEST_F(LinuxFilesTest, CreatingOverAHeldFileLeavesItsContent) {
+  const Bytes content{1, 2, 3, 4};
+  WriteWholeFile(settings, content);
+  const FileOpenResult held =
+      files.CreateFileA(settings, FileAccess::Read, FileCreation::OpenExisting);
+  ASSERT_NE(held.file, nullptr);
+
+  EXPECT_EQ(files.CreateFileA(settings, FileAccess::ReadWrite, FileCreation::CreateAlways).error,
+            kERROR_SHARING_VIOLATION);
+  EXPECT_EQ(ReadWholeFile(settings), content);
+}
+
+TEST_F(LinuxFilesTest, ReadsAndWritesComeUpShortOnlyAtTheEnd) {
+  FileOpenResult created =
+      files.CreateFileA(settings, FileAccess::ReadWrite, FileCreation::CreateAlways);
+  ASSERT_NE(created.file, nullptr);
+  const Bytes data(5000, 0xA5);
+  EXPECT_EQ(created.file->WriteFile(data.data(), data.size()), data.size());
+  EXPECT_TRUE(created.file->FlushFileBuffers());
+  created.file.reset();
+
+  FileOpenResult opened = files.CreateFileA(settings, FileAccess::Read, FileCreation::OpenExisting);
+  ASSERT_NE(opened.file, nullptr);
+  Bytes read(4000);
+  EXPECT_EQ(opened.file->ReadFile(read.data(), read.size()), 4000u);
+  EXPECT_EQ(opened.file->ReadFile(read.data(), read.size()), 1000u);
+  EXPECT_EQ(opened.file->ReadFile(read.data(), read.size()), 0u);
+  EXPECT_EQ(opened.file->WriteFile(data.data(), 1), 0u);
+}
+
+// A save killed at any moment leaves the settings file whole: the old image or the new one.
+TEST_F(LinuxFilesTest, KilledSaveLeavesTheOldOrTheNewFile) {
+  const auto first = PatternImage(1);
+  const auto second = PatternImage(2);
+  storeWith(first).SaveSettings();
+
+  for (int round = 0; round < 60; ++round) {
+    int progress[2];
+    ASSERT_EQ(pipe(progress), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(progress[0]);
+      fcntl(progress[1], F_SETFL, O_NONBLOCK);
+      TAlarm saver(system);
+      for (int save = 0;; ++save) {
+        const auto& image = save % 2 == 0 ? second : first;
+        saver.OverlaySettingsImage(image.data(), image.size());
+        saver.SaveSettings();
+        // The parent reads only the first few; the rest need not arrive.
+        const char done = 's';
+        [[maybe_unused]] const ssize_t written = write(progress[1], &done, 1);
+      }
+    }
+    close(progress[1]);
+    // Let the child finish a round-dependent number of saves, then kill it a little later
+    // each round, so the kill falls at ever other points of a save.
+    for (int saves = 0; saves < round % 4; ++saves) {
+      char done;
+      ASSERT_EQ(read(progress[0], &done, 1), 1);
+    }
+    usleep(static_cast<useconds_t>((round * 97) % 1500));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(progress[0]);
+
+    const Bytes now = ReadWholeFile(settings);
+    ASSERT_EQ(now.size(), kSettingsFileSize) << "round " << round;
+    EXPECT_TRUE(now == ToBytes(first) || now == ToBytes(second)) << "round " << round;
+  }
+
+  // A temporary file left by a killed save does not stand in the way of the next one.
+  storeWith(PatternImage(3)).SaveSettings();
+  EXPECT_EQ(ReadWholeFile(settings), ToBytes(PatternImage(3)));
+}
+
+}  // namespace
+}  // namespace veltrane
