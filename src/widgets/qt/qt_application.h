@@ -61,7 +61,6 @@ class QtApplication final : public Application {
   void formHidden(Form& form);
 
  protected:
-  void TitleChanged() override;
   void ShowHintChanged() override;
   void TerminateRequested() override;
   void EndModal(Form& form) override;
@@ -74,12 +73,12 @@ class QtApplication final : public Application {
   void closeMainForm();
 
   std::unique_ptr<QApplication> ownApp_;
+  std::unique_ptr<QObject> sessionHook_;
   std::unique_ptr<QObject> hintFilter_;
   std::unique_ptr<SignalBridge> signals_;
   std::function<void()> beepHook_;
   std::string msSansSerif_;
   std::vector<ModalLoop> modal_;
-  std::vector<Form*> hiddenByMinimize_;
   Form* lastActive_ = nullptr;
   bool minimized_ = false;
   bool taskbarHidden_ = false;

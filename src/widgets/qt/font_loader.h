@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace veltrane::widgets {
+
+// Where Debian's fonts-wine puts its "MS Sans Serif" (outside fontconfig's folders).
+inline constexpr const char* kWineMsSansSerifPath = "/usr/share/wine/fonts/ms_sans_serif.ttf";
+
+// Loads the font file as an application font; returns its family, or "" when the file is
+// missing or unreadable.
+QString LoadApplicationFont(const QString& path);
+
+// The family to draw "MS Sans Serif" with: the font at path when it loads, else the
+// desktop's sans serif.
+QString MsSansSerifFamily(const QString& path = QString::fromLatin1(kWineMsSansSerifPath));
+
+}  // namespace veltrane::widgets

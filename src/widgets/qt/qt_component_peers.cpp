@@ -1,0 +1,80 @@
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include "widgets/qt/qt_application.h"
+#include "widgets/qt/qt_convert.h"
+#include "widgets/qt/qt_peer.h"
+#include "widgets/timer.h"
+#include "widgets/tray_icon.h"
+
+namespace veltrane::widgets {
+
+namespace {
+
+class TimerPeer final : public QtPeer {
+ public:
+  TimerPeer(QtApplication& app, Timer& timer) : timer_(timer) {
+    QObject::connect(&qtTimer_, &QTimer::timeout, &qtTimer_,
+                     [&app, &timer] { app.Dispatch([&timer] { timer.Tick(); }); });
+    Changed(Property::Enabled);
+  }
+
+  void Changed(Property) override {
+    if (timer_.Enabled() && timer_.Interval() > 0) {
+      qtTimer_.start(static_cast<int>(timer_.Interval()));
+    } else {
+      qtTimer_.stop();
+    }
+  }
+
+ private:
+  Timer& timer_;
+  QTimer qtTimer_;
+};
+
+class TrayIconPeer final : public QtPeer {
+ public:
+  TrayIconPeer(QtApplication& app, TrayIcon& icon) : icon_(icon) {
+    QObject::connect(
+        &tray_, &QSystemTrayIcon::activated, &tray_,
+        [&app, &icon](QSystemTrayIcon::ActivationReason reason) {
+          if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context) {
+            app.Dispatch([&icon] { icon.userClick(); });
+          }
+        });
+    Changed(Property::Icon);
+    Changed(Property::Hint);
+  }
+
+  void Changed(Property what) override {
+    switch (what) {
+      case Property::Active:
+        tray_.setVisible(icon_.Active());
+        break;
+      case Property::Icon:
+        tray_.setIcon(ToQIcon(icon_.GetIcon()));
+        break;
+      case Property::Hint:
+        tray_.setToolTip(HintText(icon_.Hint()));
+        break;
+      default:
+        break;
+    }
+  }
+
+ private:
+  TrayIcon& icon_;
+  QSystemTrayIcon tray_;
+};
+
+}  // namespace
+
+std::unique_ptr<Peer> MakeTimerPeer(QtApplication& app, Component& timer) {
+  return std::make_unique<TimerPeer>(app, static_cast<Timer&>(timer));
+}
+
+std::unique_ptr<Peer> MakeTrayIconPeer(QtApplication& app, Component& trayIcon) {
+  return std::make_unique<TrayIconPeer>(app, static_cast<TrayIcon&>(trayIcon));
+}
+
+}  // namespace veltrane::widgets

@@ -1,0 +1,95 @@
+#include <algorithm>
+#include <vector>
+
+#include "widgets/container.h"
+#include "widgets/form.h"
+#include "widgets/qt/qt_application.h"
+#include "widgets/qt/qt_convert.h"
+#include "widgets/qt/qt_peer.h"
+
+namespace veltrane::widgets {
+
+QtControlPeer::QtControlPeer(QtApplication& app, Control& control) : app_(app), control_(control) {}
+
+QtControlPeer::~QtControlPeer() {
+  delete widget_.data();
+}
+
+QWidget* QtControlPeer::ParentWidget() const {
+  return control_.Parent() != nullptr ? QtApplication::WidgetOf(*control_.Parent()) : nullptr;
+}
+
+void QtControlPeer::Init(QWidget* widget) {
+  widget_ = widget;
+  widget_->setObjectName(ToQString(control_.Name()));
+  for (int p = 0; p <= static_cast<int>(Property::Active); ++p) Apply(static_cast<Property>(p));
+}
+
+Qt::FocusPolicy QtControlPeer::FocusPolicy() const {
+  return control_.TabStop() ? Qt::StrongFocus : Qt::ClickFocus;
+}
+
+void QtControlPeer::Apply(Property what) {
+  if (widget_ == nullptr) return;
+  switch (what) {
+    case Property::Place: {
+      const Place& place = control_.GetPlace();
+      widget_->setGeometry(place.left, place.top, place.width, place.height);
+      break;
+    }
+    case Property::Enabled:
+      widget_->setEnabled(control_.Enabled());
+      break;
+    case Property::Visible:
+      widget_->setVisible(control_.Visible());
+      break;
+    case Property::Hint:
+      widget_->setToolTip(HintText(control_.Hint()));
+      break;
+    case Property::Font:
+      if (control_.HasOwnFont()) {
+        const Font& font = control_.GetFont();
+        widget_->setFont(ToQFont(font, ToQString(app_.MsSansSerifFamily())));
+        QPalette palette = widget_->palette();
+        const QColor color = ToQColor(font.color);
+        for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+          SetEnabledColor(palette, role, color);
+        }
+        widget_->setPalette(palette);
+      }
+      break;
+    case Property::TabStop:
+      widget_->setFocusPolicy(FocusPolicy());
+      break;
+    case Property::TabOrder:
+      if (control_.OwnerForm().Visible()) RebuildTabChain(control_.OwnerForm());
+      break;
+    default:
+      ApplyOwn(what);
+      break;
+  }
+}
+
+namespace {
+
+void CollectTabChain(const Container& container, std::vector<QWidget*>& chain) {
+  std::vector<Control*> children = container.Children();
+  std::stable_sort(children.begin(), children.end(), [](const Control* a, const Control* b) {
+    return a->TabOrder() < b->TabOrder();
+  });
+  for (Control* child : children) {
+    QWidget* widget = QtApplication::WidgetOf(*child);
+    if (widget != nullptr && widget->focusPolicy() != Qt::NoFocus) chain.push_back(widget);
+    if (const auto* inner = dynamic_cast<const Container*>(child)) CollectTabChain(*inner, chain);
+  }
+}
+
+}  // namespace
+
+void RebuildTabChain(Form& form) {
+  std::vector<QWidget*> chain;
+  CollectTabChain(form, chain);
+  for (std::size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+}  // namespace veltrane::widgets

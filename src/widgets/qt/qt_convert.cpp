@@ -1,0 +1,78 @@
+#include "widgets/qt/qt_convert.h"
+
+#include <QApplication>
+#include <QPixmap>
+
+namespace veltrane::widgets {
+
+QString ToQString(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string FromQString(const QString& text) {
+  return text.toUtf8().toStdString();
+}
+
+QString HintText(const std::string& hint) {
+  QString text = ToQString(hint);
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return text;
+}
+
+QImage ToQImage(const Bitmap& bitmap) {
+  if (bitmap.Empty()) return {};
+  QImage image(bitmap.width, bitmap.height, QImage::Format_ARGB32);
+  for (int y = 0; y < bitmap.height; ++y) {
+    for (int x = 0; x < bitmap.width; ++x) image.setPixel(x, y, bitmap.At(x, y));
+  }
+  return image;
+}
+
+QIcon ToQIcon(const Bitmap& bitmap) {
+  if (bitmap.Empty()) return {};
+  return QIcon(QPixmap::fromImage(ToQImage(bitmap)));
+}
+
+QIcon ToQIcon(const Glyph& glyph) {
+  QIcon icon;
+  const auto& pictures = glyph.pictures;
+  if (pictures.empty()) return icon;
+  const QPixmap up = QPixmap::fromImage(ToQImage(pictures[0]));
+  icon.addPixmap(up, QIcon::Normal, QIcon::Off);
+  icon.addPixmap(up, QIcon::Active, QIcon::Off);
+  if (pictures.size() > 1) {
+    const QPixmap greyed = QPixmap::fromImage(ToQImage(pictures[1]));
+    icon.addPixmap(greyed, QIcon::Disabled, QIcon::Off);
+    icon.addPixmap(greyed, QIcon::Disabled, QIcon::On);
+  }
+  const QPixmap down = QPixmap::fromImage(ToQImage(pictures[pictures.size() > 3 ? 3 : 0]));
+  icon.addPixmap(down, QIcon::Normal, QIcon::On);
+  icon.addPixmap(down, QIcon::Active, QIcon::On);
+  if (pictures.size() > 2) {
+    icon.addPixmap(QPixmap::fromImage(ToQImage(pictures[2])), QIcon::Selected, QIcon::Off);
+  }
+  return icon;
+}
+
+QColor ToQColor(Color color) {
+  if (!color.IsSystem()) return QColor(color.Red(), color.Green(), color.Blue());
+  const QPalette palette = QApplication::palette();
+  if (color == colors::ButtonFace) return palette.color(QPalette::Button);
+  if (color == colors::Window) return palette.color(QPalette::Base);
+  return palette.color(QPalette::WindowText);
+}
+
+QFont ToQFont(const Font& font, const QString& msSansSerifFamily) {
+  QFont result(font.face == "MS Sans Serif" ? msSansSerifFamily : ToQString(font.face));
+  result.setPixelSize(font.PixelHeight());
+  result.setBold(font.bold);
+  return result;
+}
+
+void SetEnabledColor(QPalette& palette, QPalette::ColorRole role, const QColor& color) {
+  palette.setColor(QPalette::Active, role, color);
+  palette.setColor(QPalette::Inactive, role, color);
+}
+
+}  // namespace veltrane::widgets

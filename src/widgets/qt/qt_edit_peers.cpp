@@ -1,0 +1,214 @@
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QProxyStyle>
+#include <QSpinBox>
+#include <QValidator>
+
+#include "widgets/edit.h"
+#include "widgets/qt/qt_application.h"
+#include "widgets/qt/qt_convert.h"
+#include "widgets/qt/qt_peer.h"
+#include "widgets/spin_edit.h"
+
+namespace veltrane::widgets {
+
+namespace {
+
+// QLineEdit's own maximum also cuts what the program sets; this limit only refuses typing
+// that would make the text longer than the maximum.
+class TypedLengthValidator final : public QValidator {
+ public:
+  TypedLengthValidator(Edit& edit, QLineEdit& line) : QValidator(&line), edit_(edit), line_(line) {}
+
+  State validate(QString& input, int&) const override {
+    const auto limit = static_cast<qsizetype>(edit_.MaxLength());
+    if (limit == 0 || input.size() <= limit || input.size() <= line_.text().size()) {
+      return Acceptable;
+    }
+    return Invalid;
+  }
+
+ private:
+  Edit& edit_;
+  QLineEdit& line_;
+};
+
+// The style's password character is replaced by the edit's own.
+class PasswordCharStyle final : public QProxyStyle {
+ public:
+  explicit PasswordCharStyle(const char& passwordChar) : passwordChar_(passwordChar) {}
+
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returned) const override {
+    if (hint == SH_LineEdit_PasswordCharacter && passwordChar_ != '\0') {
+      return static_cast<unsigned char>(passwordChar_);
+    }
+    return QProxyStyle::styleHint(hint, option, widget, returned);
+  }
+
+ private:
+  const char& passwordChar_;
+};
+
+void SetBase(QWidget& widget, Color color) {
+  QPalette palette = widget.palette();
+  SetEnabledColor(palette, QPalette::Base, ToQColor(color));
+  widget.setPalette(palette);
+}
+
+class EditPeer final : public QtControlPeer {
+ public:
+  EditPeer(QtApplication& app, Edit& edit) : QtControlPeer(app, edit), edit_(edit) {
+    auto* line = new QLineEdit(ParentWidget());
+    line->setMaxLength(32767);
+    line->setValidator(new TypedLengthValidator(edit, *line));
+    QObject::connect(line, &QLineEdit::textEdited, line, [this](const QString& text) {
+      app_.Dispatch([this, text] { edit_.userSetText(FromQString(text)); });
+    });
+    Init(line);
+  }
+
+  ~EditPeer() override {
+    if (widget_ != nullptr) widget_->setStyle(nullptr);
+  }
+
+ private:
+  void ApplyOwn(Property what) override {
+    auto* line = static_cast<QLineEdit*>(widget_.data());
+    switch (what) {
+      case Property::Text:
+        // Typing has already put the text there; setting it again would move the cursor.
+        if (line->text() != ToQString(edit_.Text())) line->setText(ToQString(edit_.Text()));
+        break;
+      case Property::PasswordChar:
+        passwordChar_ = edit_.PasswordChar();
+        if (passwordChar_ != '\0' && style_ == nullptr) {
+          style_ = std::make_unique<PasswordCharStyle>(passwordChar_);
+          line->setStyle(style_.get());
+        }
+        line->setEchoMode(passwordChar_ != '\0' ? QLineEdit::Password : QLineEdit::Normal);
+        line->update();
+        break;
+      case Property::Color:
+        SetBase(*line, edit_.GetColor());
+        break;
+      default:
+        break;
+    }
+  }
+
+  Edit& edit_;
+  char passwordChar_ = '\0';
+  std::unique_ptr<PasswordCharStyle> style_;
+};
+
+// Arrows and the Up and Down keys step; every typed character is refused with a beep, as
+// are cutting and pasting; a deletion reaches the SpinEdit's text.
+class SpinWidget final : public QSpinBox {
+ public:
+  SpinWidget(QtApplication& app, SpinEdit& spin, QWidget* parent)
+      : QSpinBox(parent), app_(app), spin_(spin) {
+    setWrapping(false);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    connect(this, &QSpinBox::textChanged, this, [this](const QString& text) {
+      if (applying_) return;
+      app_.Dispatch([this, text] { spin_.userSetText(FromQString(text)); });
+    });
+  }
+
+  // A change from the program: not reported back.
+  void Show(const SpinEdit& spin) {
+    applying_ = true;
+    setRange(spin.MinValue(), spin.MaxValue());
+    if (lineEdit()->text() != ToQString(spin.Text())) {
+      setValue(spin.Value());
+      if (lineEdit()->text() != ToQString(spin.Text())) lineEdit()->setText(ToQString(spin.Text()));
+    }
+    applying_ = false;
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    switch (event->key()) {
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_Left:
+      case Qt::Key_Right:
+      case Qt::Key_Home:
+      case Qt::Key_End:
+      case Qt::Key_Delete:
+      case Qt::Key_Tab:
+      case Qt::Key_Backtab:
+      case Qt::Key_Escape:
+        QSpinBox::keyPressEvent(event);
+        return;
+      case Qt::Key_PageUp:
+      case Qt::Key_PageDown:
+        event->accept();
+        return;
+      default:
+        break;
+    }
+    if (event == QKeySequence::Paste || event == QKeySequence::Cut) {
+      event->accept();
+      return;
+    }
+    const QString text = event->text();
+    const bool typed =
+        !text.isEmpty() && (text.front() >= QLatin1Char(' ') || text.front() == QLatin1Char('\b') ||
+                            text.front() == QLatin1Char('\r'));
+    if (typed || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+        event->key() == Qt::Key_Backspace) {
+      event->accept();
+      if (!spin_.userTypeChar(text.isEmpty() ? '\0' : static_cast<char>(text.front().unicode()))) {
+        app_.Beep();
+      }
+      return;
+    }
+    QSpinBox::keyPressEvent(event);
+  }
+
+  void focusInEvent(QFocusEvent* event) override {
+    QSpinBox::focusInEvent(event);
+    if (!spin_.AutoSelect()) lineEdit()->deselect();
+  }
+
+ private:
+  QtApplication& app_;
+  SpinEdit& spin_;
+  bool applying_ = false;
+};
+
+class SpinEditPeer final : public QtControlPeer {
+ public:
+  SpinEditPeer(QtApplication& app, SpinEdit& spin) : QtControlPeer(app, spin), spin_(spin) {
+    Init(new SpinWidget(app, spin, ParentWidget()));
+  }
+
+ private:
+  void ApplyOwn(Property what) override {
+    auto* widget = static_cast<SpinWidget*>(widget_.data());
+    if (what == Property::Value || what == Property::Range) {
+      widget->Show(spin_);
+    } else if (what == Property::Color) {
+      SetBase(*widget, spin_.GetColor());
+    }
+  }
+
+  SpinEdit& spin_;
+};
+
+}  // namespace
+
+std::unique_ptr<Peer> MakeEditPeer(QtApplication& app, Control& control) {
+  switch (control.Kind()) {
+    case ComponentKind::Edit:
+      return std::make_unique<EditPeer>(app, static_cast<Edit&>(control));
+    case ComponentKind::SpinEdit:
+      return std::make_unique<SpinEditPeer>(app, static_cast<SpinEdit&>(control));
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace veltrane::widgets

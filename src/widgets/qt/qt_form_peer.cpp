@@ -1,0 +1,128 @@
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+#include "widgets/form.h"
+#include "widgets/qt/qt_application.h"
+#include "widgets/qt/qt_convert.h"
+#include "widgets/qt/qt_peer.h"
+
+namespace veltrane::widgets {
+
+namespace {
+
+// The real window of a form: the close box asks the form, the first show posts the first
+// activation, and activations are reported for BringToFront.
+class FormWidget final : public QWidget {
+ public:
+  FormWidget(QtApplication& app, Form& form) : app_(app), form_(form) {
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setAttribute(Qt::WA_QuitOnClose, false);
+  }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    event->ignore();
+    if (!form_.Visible()) return;
+    app_.Dispatch([this] { form_.Close(); });
+  }
+
+  void showEvent(QShowEvent* event) override {
+    QWidget::showEvent(event);
+    if (form_.Activated()) return;
+    QTimer::singleShot(0, this, [this] {
+      if (!form_.Activated()) app_.Dispatch([this] { form_.FirstActivation(); });
+    });
+  }
+
+  void changeEvent(QEvent* event) override {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) app_.formActivated(form_);
+  }
+
+ private:
+  QtApplication& app_;
+  Form& form_;
+};
+
+class FormPeer final : public QtControlPeer {
+ public:
+  FormPeer(QtApplication& app, Form& form) : QtControlPeer(app, form), form_(form) {
+    Init(new FormWidget(app, form));
+  }
+
+ private:
+  void Apply(Property what) override {
+    if (widget_ == nullptr) return;
+    switch (what) {
+      case Property::Place:
+        widget_->setFixedSize(form_.ClientWidth(), form_.ClientHeight());
+        break;
+      case Property::Visible:
+        if (form_.Visible()) {
+          Show();
+        } else {
+          widget_->hide();
+          app_.formHidden(form_);
+        }
+        break;
+      default:
+        QtControlPeer::Apply(what);
+        break;
+    }
+  }
+
+  void ApplyOwn(Property what) override {
+    switch (what) {
+      case Property::Caption:
+        widget_->setWindowTitle(ToQString(form_.Caption()));
+        break;
+      case Property::Color: {
+        QPalette palette = widget_->palette();
+        palette.setColor(QPalette::Window, ToQColor(form_.GetColor()));
+        widget_->setPalette(palette);
+        widget_->setAutoFillBackground(true);
+        break;
+      }
+      case Property::Icon:
+        widget_->setWindowIcon(ToQIcon(form_.GetIcon()));
+        break;
+      case Property::ActiveControl:
+        if (form_.ActiveControl() != nullptr) {
+          if (QWidget* focus = QtApplication::WidgetOf(*form_.ActiveControl())) focus->setFocus();
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  Qt::FocusPolicy FocusPolicy() const override { return Qt::NoFocus; }
+
+  void Show() {
+    if (!shownBefore_) {
+      shownBefore_ = true;
+      RebuildTabChain(form_);
+      if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        widget_->move(area.center() - widget_->rect().center());
+      }
+    }
+    widget_->show();
+    if (form_.ActiveControl() != nullptr) ApplyOwn(Property::ActiveControl);
+    app_.formShown(form_);
+  }
+
+  Form& form_;
+  bool shownBefore_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Peer> MakeFormPeer(QtApplication& app, Form& form) {
+  return std::make_unique<FormPeer>(app, form);
+}
+
+}  // namespace veltrane::widgets
