@@ -1,0 +1,147 @@
+#include "ui/main_window.h"
+
+#include <array>
+
+#include "ui/about_box.h"
+#include "ui/product_name.h"
+
+namespace veltrane {
+namespace {
+
+constexpr const char* kHelpFileName = "VELTRANE.HLP";
+
+}  // namespace
+
+TMainWindow::~TMainWindow() = default;
+
+void TMainWindow::WireEvents() {
+  OnActivate = [this] { FormActivate(); };
+  OnCloseQuery = [this](bool& canClose) { FormCloseQuery(canClose); };
+  Timer1.OnTimer = [this] { Timer1Timer(); };
+  RxTrayIcon1.OnClick = [this] { RxTrayIcon1Click(); };
+  SpeedButton1.OnClick = [this] { SpeedButton1Click(); };
+  SpeedButton2.OnClick = [this] { SpeedButton2Click(); };
+  SpeedButton3.OnClick = [this] { SpeedButton3Click(); };
+  SpeedButton4.OnClick = [this] { BitBtn1Click(); };
+  SpeedButton5.OnClick = [this] { SpeedButton5Click(); };
+  SpeedButton6.OnClick = [this] { SpeedButton6Click(); };
+  SpeedButton7.OnClick = [this] { SpeedButton7Click(); };
+  SpeedButton8.OnClick = [this] { SpeedButton8Click(); };
+}
+
+void TMainWindow::SetCaption(const std::string& caption) {
+  widgets::Form::SetCaption(caption);
+}
+
+void TMainWindow::StopTimer() {
+  Timer1.SetEnabled(false);
+}
+
+void TMainWindow::Terminate() {
+  app_.Terminate();
+}
+
+void TMainWindow::LockControls() {
+  const std::array<widgets::Control*, 29> locked = {
+      &Monday,       &Tuesday,      &Wednesday,    &Thursday,     &Friday,       &Saturday,
+      &Sunday,       &SpinEdit1,    &SpinEdit2,    &SpinEdit3,    &SpinEdit4,    &SpinEdit5,
+      &ShutDown,     &Reboot,       &PowerOff,     &LogOff,       &Forced,       &CheckBox1,
+      &CheckBox2,    &CheckBox3,    &SpeedButton1, &SpeedButton2, &SpeedButton3, &SpeedButton4,
+      &SpeedButton7, &SpeedButton8, &AutoLogon,    &UsernameEdit, &PasswordEdit};
+  for (widgets::Control* control : locked) control->SetEnabled(false);
+}
+
+void TMainWindow::ShowAbortButton() {
+  SpeedButton6.SetCaption("&Abort!");
+  widgets::Font font = SpeedButton6.GetFont();
+  font.points = 13;
+  font.color = widgets::colors::Red;
+  SpeedButton6.SetFont(font);
+}
+
+void TMainWindow::BringWindowToFront() {
+  if (app_.IsMinimized()) app_.Restore();
+  app_.BringToFront();
+  RxTrayIcon1.SetActive(false);
+  app_.SetForegroundWindow(*this);
+}
+
+void TMainWindow::Mini() {
+  if (!app_.IsMinimized()) app_.Minimize();
+  app_.HideTaskbarEntry();
+  RxTrayIcon1.SetHint(kProductName);
+  RxTrayIcon1.SetActive(true);
+}
+
+void TMainWindow::FormActivate() {
+  UpdateAll();
+  Timer1.SetEnabled(true);
+  if (alarm_.StartMinimized()) Mini();
+  // A click made by the program: the handler runs, the Now button does not latch.
+  if (state_.RunNowAtStart) SpeedButton8.Click();
+}
+
+void TMainWindow::FormCloseQuery(bool& canClose) {
+  InputAll();
+  UpdateAll();
+  StopTimer();
+  alarm_.SaveSettings();
+  canClose = true;
+}
+
+void TMainWindow::Timer1Timer() {
+  tick_.Timer1Timer();
+}
+
+void TMainWindow::SpeedButton1Click() {
+  InputAll();
+  UpdateAll();
+  --state_.SelectedProgram;
+  if (state_.SelectedProgram == 0) state_.SelectedProgram = kProgramCount;
+  UpdateAll();
+}
+
+void TMainWindow::SpeedButton2Click() {
+  InputAll();
+  UpdateAll();
+  ++state_.SelectedProgram;
+  if (state_.SelectedProgram > kProgramCount) state_.SelectedProgram = 1;
+  UpdateAll();
+}
+
+void TMainWindow::SpeedButton3Click() {
+  InputAll();
+  UpdateAll();
+}
+
+void TMainWindow::SpeedButton5Click() {
+  Mini();
+}
+
+void TMainWindow::SpeedButton6Click() {
+  StopTimer();
+  InputAll();
+  UpdateAll();
+  alarm_.SaveSettings();
+  app_.Terminate();
+}
+
+void TMainWindow::SpeedButton7Click() {
+  app_.ShowHelp(*this, ExecutableDirectory(system_) + kHelpFileName);
+}
+
+void TMainWindow::SpeedButton8Click() {
+  tick_.StartCountdown(ClockTick::Choice::ShownProgram);
+}
+
+void TMainWindow::BitBtn1Click() {
+  app_.ShowModal(aboutBox_);
+}
+
+void TMainWindow::RxTrayIcon1Click() {
+  app_.Restore();
+  app_.BringToFront();
+  RxTrayIcon1.SetActive(false);
+}
+
+}  // namespace veltrane
