@@ -1,0 +1,29 @@
+# Runs at install time, when the prefix is known (cmake --install --prefix may change it after
+# the build): the bin/ link to the executable, and the desktop and autostart entries naming the
+# installed executable by its absolute path. Needs VELTRANE_PACKAGING_DIR and
+# VELTRANE_GENERATED_DIR.
+
+set(executable "${CMAKE_INSTALL_PREFIX}/lib/veltrane/veltrane")
+
+# Exec takes a quoted argument; inside the quotes ", `, $ and \ are escaped with a backslash, and
+# the value's own string escaping doubles every backslash once more.
+string(REGEX REPLACE "([\"`$\\\\])" "\\\\\\1" quoted "${executable}")
+string(REPLACE "\\" "\\\\" quoted "${quoted}")
+set(VELTRANE_INSTALLED_EXECUTABLE "\"${quoted}\"")
+
+configure_file("${VELTRANE_PACKAGING_DIR}/veltrane.desktop.in"
+               "${VELTRANE_GENERATED_DIR}/veltrane.desktop" @ONLY)
+configure_file("${VELTRANE_PACKAGING_DIR}/veltrane-autostart.desktop.in"
+               "${VELTRANE_GENERATED_DIR}/veltrane-autostart.desktop" @ONLY)
+file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/share/applications" TYPE FILE
+     FILES "${VELTRANE_GENERATED_DIR}/veltrane.desktop")
+file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/share/veltrane" TYPE FILE
+     FILES "${VELTRANE_GENERATED_DIR}/veltrane-autostart.desktop")
+
+# The link is relative, so the installed tree can be moved as a whole.
+set(link "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/bin/veltrane")
+file(MAKE_DIRECTORY "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/bin")
+file(REMOVE "${link}")
+file(CREATE_LINK "../lib/veltrane/veltrane" "${link}" SYMBOLIC)
+message(STATUS "Installing: ${link} -> ../lib/veltrane/veltrane")
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_PREFIX}/bin/veltrane")

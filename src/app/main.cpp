@@ -1,0 +1,42 @@
+// The program: picks the Linux system and the Qt widgets, and runs start-up, the main sequence
+// and the end in their fixed order.
+
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "engine/module_state.h"
+#include "store/alarm.h"
+#include "system/linux/linux_system.h"
+#include "ui/about_box.h"
+#include "ui/main_window.h"
+#include "widgets/qt/qt_application.h"
+
+int main(int argc, char** argv) {
+  veltrane::LinuxSystem system;
+  // Declared before everything that uses it, so it is destroyed last: every handler and tick
+  // may rely on the store until the windows are gone.
+  veltrane::TAlarm alarm(system);
+  veltrane::ModuleState state;
+
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const bool anotherInstanceRunning =
+      veltrane::ModuleStartup(system, alarm, state, args).anotherInstanceRunning;
+
+  veltrane::widgets::QtApplication app(argc, argv);
+  app.SetTitle(veltrane::kApplicationTitle);
+  if (anotherInstanceRunning) {
+    // The loop ends at its first turn: after the window's first activation, before any tick,
+    // and without the close query, so this instance never counts down and never saves.
+    app.Terminate();
+  } else {
+    system.TakeInstanceMarker(veltrane::kApplicationClassName, veltrane::kApplicationTitle);
+  }
+
+  // The main window holds the Info dialog by reference, so the dialog is made first and
+  // outlives it; the scope then destroys the windows before the store.
+  veltrane::TAboutBox aboutBox(app);
+  veltrane::TMainWindow mainWindow(app, alarm, system, state, aboutBox);
+  app.Run(mainWindow);
+  return 0;
+}

@@ -1,0 +1,204 @@
+#!/usr/bin/env bash
+# The real program on a private X display with a window manager and a tray host, in a folder of
+# its own so that its settings file lands there, with the exit request in dry-run mode.
+#
+#   veltrane_e2e.sh VELTRANE SETTINGS_WRITER HELP_FILE
+#
+# 1. A second instance (started with a program number while a first one sits idle) ends by
+#    itself, requests nothing and leaves the settings file alone; the first keeps running, and
+#    SIGTERM then makes it save and end.
+# 2. A start with program 3 (3 s delay, Reboot) counts down in the caption, shows the red Abort
+#    caption on the Exit button, requests the reboot and ends by itself.
+set -euo pipefail
+
+if [ $# -ne 3 ]; then
+  echo "usage: $0 VELTRANE SETTINGS_WRITER HELP_FILE" >&2
+  exit 2
+fi
+VELTRANE_BUILT=$1
+SETTINGS_WRITER=$2
+HELP_FILE=$3
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/veltrane-e2e.XXXXXX")
+APP_PIDS=()
+# shellcheck source=x_session.sh
+source "$(dirname "$0")/x_session.sh"
+
+cleanup() {
+  local pid
+  for pid in "${APP_PIDS[@]}"; do stop_process "$pid"; done
+  x_session_stop
+  if [ "${KEEP_E2E_FOLDER:-0}" = 1 ]; then echo "kept $WORK"; else rm -rf "$WORK"; fi
+}
+trap cleanup EXIT
+
+FAILURES=0
+pass() { echo "ok: $*"; }
+fail() {
+  echo "FAIL: $*" >&2
+  FAILURES=$((FAILURES + 1))
+}
+
+APP="$WORK/app"
+SETTINGS="$APP/VRN20.VRN"
+mkdir -p "$APP"
+cp "$VELTRANE_BUILT" "$APP/veltrane"
+cp "$HELP_FILE" "$APP/VELTRANE.HLP"
+
+x_session_start
+
+# Program 3: a delay of 3 s before a reboot that is not forced. Nothing else is planned.
+"$SETTINGS_WRITER" "$SETTINGS" --program 3 --delay 3 --action reboot
+[ "$(stat -c %s "$SETTINGS")" = 1281 ] || { echo "the writer made no 1281-byte file" >&2; exit 1; }
+
+# Starts the program from its folder in dry-run mode; sets STARTED_PID.
+start_program() {
+  local log=$1
+  shift
+  (cd "$APP" && exec env VELTRANE_DRY_RUN=1 ./veltrane "$@") >"$log.out" 2>"$log.err" &
+  STARTED_PID=$!
+  APP_PIDS+=("$STARTED_PID")
+}
+
+# Waits (bounded) for a process we started to end; sets ENDED_STATUS, or fails when it lives on.
+wait_for_end() {
+  local pid=$1 timeout=$2
+  local deadline=$((SECONDS + timeout))
+  while kill -0 "$pid" 2>/dev/null; do
+    if ((SECONDS >= deadline)); then
+      ENDED_STATUS=timeout
+      return 1
+    fi
+    sleep 0.1
+  done
+  ENDED_STATUS=0
+  wait "$pid" || ENDED_STATUS=$?
+}
+
+caption_of() { xdotool getwindowname "$1" 2>/dev/null; }
+
+# File identity: inode, size, modification time with nanoseconds, content hash. A save
+# replaces the file, so any write shows in the inode and the time.
+file_state() { echo "$(stat -c '%i %s %y' "$1") $(sha256sum <"$1" | cut -d' ' -f1)"; }
+
+# Red pixels (red above 200, green and blue below 80) on the Exit button of a window, whose
+# place in the client area is fixed by the layout: 256, 336, 81 x 33.
+EXIT_BUTTON_CROP="81x33+256+336"
+red_pixels_on_exit_button() {
+  local window=$1 shot=$2
+  import -window "$window" "$shot" || return 1
+  local size
+  size=$(identify -format '%wx%h' "$shot")
+  if [ "$size" != "351x382" ]; then
+    echo "the window's client area is $size, not 351x382" >&2
+    return 1
+  fi
+  import -window "$window" -crop "$EXIT_BUTTON_CROP" +repage txt:- |
+    awk 'NR > 1 {
+           s = $0; sub(/^[^(]*\(/, "", s); split(s, c, /[,)]/)
+           if (c[1] + 0 > 200 && c[2] + 0 < 80 && c[3] + 0 < 80) n++
+         } END { print n + 0 }'
+}
+
+IDLE_PATTERN='^(Mon|Tue|Wed|Thu|Fri|Sat|Sun), [0-9]'
+COUNTDOWN_PATTERN='^Shutdown in progress - time left: -?[0-9]+ h, -?[0-9]+ min, -?[0-9]+ sec\.$'
+caption_differs() { [ "$(caption_of "$1")" != "$2" ]; }
+
+echo "== second instance"
+start_program "$WORK/first"
+FIRST=$STARTED_PID
+wait_until 30 "the first instance's window" has_visible_window "$FIRST"
+FIRST_WINDOW=$(visible_window_of "$FIRST")
+if wait_until 10 "the clock in the first instance's caption" caption_matches "$FIRST_WINDOW" "$IDLE_PATTERN"; then
+  pass "first instance idle, caption \"$(caption_of "$FIRST_WINDOW")\""
+else
+  fail "the first instance's caption shows no clock: \"$(caption_of "$FIRST_WINDOW")\""
+fi
+IDLE_RED=$(red_pixels_on_exit_button "$FIRST_WINDOW" "$WORK/idle.png") || IDLE_RED=error
+echo "red pixels on the idle Exit button: $IDLE_RED"
+
+BEFORE=$(file_state "$SETTINGS")
+start_program "$WORK/second" 3
+SECOND=$STARTED_PID
+if wait_for_end "$SECOND" 30; then
+  [ "$ENDED_STATUS" = 0 ] && pass "second instance ended by itself" ||
+    fail "second instance ended with status $ENDED_STATUS"
+else
+  fail "second instance still runs after 30 s"
+  stop_process "$SECOND"
+fi
+if grep -q 'dry run' "$WORK/second.err"; then
+  fail "second instance requested an action: $(grep 'dry run' "$WORK/second.err")"
+else
+  pass "second instance requested no action"
+fi
+AFTER=$(file_state "$SETTINGS")
+[ "$BEFORE" = "$AFTER" ] && pass "second instance left the settings file alone" ||
+  fail "settings file changed by the second instance: $BEFORE -> $AFTER"
+
+# The first goes on: alive, and its clock still moves.
+FIRST_CAPTION=$(caption_of "$FIRST_WINDOW")
+if kill -0 "$FIRST" 2>/dev/null &&
+  wait_until 5 "the first instance's clock to move" \
+    caption_differs "$FIRST_WINDOW" "$FIRST_CAPTION"; then
+  pass "first instance keeps running, caption \"$(caption_of "$FIRST_WINDOW")\""
+else
+  fail "first instance stopped or its clock stands still"
+fi
+
+kill -TERM "$FIRST"
+if wait_for_end "$FIRST" 20; then
+  [ "$ENDED_STATUS" = 0 ] && pass "SIGTERM ended the first instance" ||
+    fail "first instance ended with status $ENDED_STATUS after SIGTERM"
+else
+  fail "first instance still runs 20 s after SIGTERM"
+fi
+SAVED=$(file_state "$SETTINGS")
+if [ "$SAVED" != "$AFTER" ] && [ "$(stat -c %s "$SETTINGS")" = 1281 ]; then
+  pass "SIGTERM saved the settings (1281 bytes)"
+else
+  fail "no save on SIGTERM: $AFTER -> $SAVED"
+fi
+
+echo "== countdown of program 3"
+"$SETTINGS_WRITER" "$SETTINGS" --program 3 --delay 3 --action reboot
+start_program "$WORK/countdown" 3
+RUN=$STARTED_PID
+wait_until 30 "the countdown window" has_visible_window "$RUN"
+RUN_WINDOW=$(visible_window_of "$RUN")
+if wait_until 10 "the countdown caption" caption_matches "$RUN_WINDOW" "$COUNTDOWN_PATTERN"; then
+  pass "countdown caption \"$(caption_of "$RUN_WINDOW")\""
+  ABORT_RED=$(red_pixels_on_exit_button "$RUN_WINDOW" "$WORK/countdown.png") || ABORT_RED=error
+  echo "red pixels on the Exit button during the countdown: $ABORT_RED"
+  if [[ $IDLE_RED =~ ^[0-9]+$ && $ABORT_RED =~ ^[0-9]+$ ]] && ((ABORT_RED >= IDLE_RED + 30)); then
+    pass "the Exit button shows the red Abort caption"
+  else
+    fail "no red Abort caption on the Exit button (idle $IDLE_RED, countdown $ABORT_RED red pixels)"
+  fi
+else
+  fail "no countdown caption: \"$(caption_of "$RUN_WINDOW")\""
+fi
+
+if wait_for_end "$RUN" 30; then
+  [ "$ENDED_STATUS" = 0 ] && pass "the countdown run ended by itself" ||
+    fail "the countdown run ended with status $ENDED_STATUS"
+else
+  fail "the countdown run still runs after 30 s"
+fi
+if grep -qx 'veltrane: dry run: reboot (not forced)' "$WORK/countdown.err"; then
+  pass "requested: $(grep 'dry run' "$WORK/countdown.err")"
+else
+  fail "no reboot request on stderr"
+fi
+[ "$(stat -c %s "$SETTINGS")" = 1281 ] && pass "settings file is 1281 bytes after the action" ||
+  fail "settings file is $(stat -c %s "$SETTINGS") bytes after the action"
+
+if ((FAILURES > 0)); then
+  for log in first second countdown; do
+    echo "--- stderr of $log:" >&2
+    cat "$WORK/$log.err" >&2 || true
+  done
+  echo "$FAILURES check(s) failed" >&2
+  exit 1
+fi
+echo "all end-to-end checks passed"

@@ -1,0 +1,88 @@
+# A private X session for the end-to-end run and the screenshots: Xvfb on a free display,
+# openbox as window manager and trayer as tray host, all stopped again on exit.
+# Sourced by bash scripts; they call x_session_start after setting WORK (a temp folder).
+#
+# Every wait is bounded: wait_until gives up after its timeout and says what it waited for.
+
+X_SESSION_PIDS=()
+
+# wait_until SECONDS DESCRIPTION COMMAND...: polls COMMAND every 0.1 s until it succeeds.
+wait_until() {
+  local timeout=$1 what=$2
+  shift 2
+  local deadline=$((SECONDS + timeout))
+  until "$@" >/dev/null 2>&1; do
+    if ((SECONDS >= deadline)); then
+      echo "timed out after ${timeout}s waiting for: $what" >&2
+      return 1
+    fi
+    sleep 0.1
+  done
+}
+
+# Stops a process we started, first politely, then for good; bounded.
+stop_process() {
+  local pid=$1
+  kill -0 "$pid" 2>/dev/null || return 0
+  kill -TERM "$pid" 2>/dev/null || true
+  local deadline=$((SECONDS + 5))
+  while kill -0 "$pid" 2>/dev/null && ((SECONDS < deadline)); do sleep 0.1; done
+  kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+
+x_session_stop() {
+  local i
+  for ((i = ${#X_SESSION_PIDS[@]} - 1; i >= 0; i--)); do stop_process "${X_SESSION_PIDS[i]}"; done
+  X_SESSION_PIDS=()
+}
+
+window_manager_ready() {
+  xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'
+}
+
+tray_ready() {
+  xdotool search --classname trayer | grep -q .
+}
+
+x_session_start() {
+  local tool
+  for tool in Xvfb openbox trayer xdotool xprop import; do
+    command -v "$tool" >/dev/null || { echo "missing tool: $tool" >&2; return 1; }
+  done
+
+  # Xvfb picks a free display itself and writes its number once it accepts clients.
+  : >"$WORK/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" \
+    >"$WORK/xvfb.log" 2>&1 &
+  X_SESSION_PIDS+=($!)
+  wait_until 20 "Xvfb to start" grep -q '[0-9]' "$WORK/display" || return 1
+  export DISPLAY=":$(tr -dc '0-9' <"$WORK/display")"
+
+  openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+  X_SESSION_PIDS+=($!)
+  wait_until 20 "openbox to manage the display" window_manager_ready || return 1
+
+  trayer --edge top --align right --widthtype pixel --width 120 --height 24 \
+    >"$WORK/trayer.log" 2>&1 &
+  X_SESSION_PIDS+=($!)
+  wait_until 20 "trayer to show the tray" tray_ready || return 1
+
+  # The program's own session: its instance marker in a folder of the run, no session bus
+  # (so the tray icon goes to trayer through the X protocol), the X backend of Qt.
+  export XDG_RUNTIME_DIR="$WORK/runtime"
+  mkdir -p "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  unset DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER
+  export QT_QPA_PLATFORM=xcb
+}
+
+# The visible top-level window of a process, empty while it has none.
+visible_window_of() {
+  xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -n 1
+}
+
+has_visible_window() { [ -n "$(visible_window_of "$1")" ]; }
+
+# caption_matches WINDOW PATTERN: the window's title matches the extended regular expression.
+caption_matches() { [[ $(xdotool getwindowname "$1" 2>/dev/null) =~ $2 ]]; }
