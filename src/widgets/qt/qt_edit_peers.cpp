@@ -15,14 +15,15 @@ namespace veltrane::widgets {
 namespace {
 
 // QLineEdit's own maximum also cuts what the program sets; this limit only refuses typing
-// that would make the text longer than the maximum.
+// that would make the text longer than the maximum. The Edit holds the text as it was before
+// the change (the line edit already holds the new one while it asks).
 class TypedLengthValidator final : public QValidator {
  public:
-  TypedLengthValidator(Edit& edit, QLineEdit& line) : QValidator(&line), edit_(edit), line_(line) {}
+  TypedLengthValidator(Edit& edit, QObject* parent) : QValidator(parent), edit_(edit) {}
 
   State validate(QString& input, int&) const override {
     const auto limit = static_cast<qsizetype>(edit_.MaxLength());
-    if (limit == 0 || input.size() <= limit || input.size() <= line_.text().size()) {
+    if (limit == 0 || input.size() <= limit || input.size() <= ToQString(edit_.Text()).size()) {
       return Acceptable;
     }
     return Invalid;
@@ -30,7 +31,6 @@ class TypedLengthValidator final : public QValidator {
 
  private:
   Edit& edit_;
-  QLineEdit& line_;
 };
 
 // The style's password character is replaced by the edit's own.
@@ -61,7 +61,7 @@ class EditPeer final : public QtControlPeer {
   EditPeer(QtApplication& app, Edit& edit) : QtControlPeer(app, edit), edit_(edit) {
     auto* line = new QLineEdit(ParentWidget());
     line->setMaxLength(32767);
-    line->setValidator(new TypedLengthValidator(edit, *line));
+    line->setValidator(new TypedLengthValidator(edit, line));
     QObject::connect(line, &QLineEdit::textEdited, line, [this](const QString& text) {
       app_.Dispatch([this, text] { edit_.userSetText(FromQString(text)); });
     });

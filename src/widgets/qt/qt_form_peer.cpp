@@ -102,17 +102,25 @@ class FormPeer final : public QtControlPeer {
   Qt::FocusPolicy FocusPolicy() const override { return Qt::NoFocus; }
 
   void Show() {
-    if (!shownBefore_) {
+    const bool first = !shownBefore_;
+    if (first) {
       shownBefore_ = true;
       RebuildTabChain(form_);
-      if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        widget_->move(area.center() - widget_->rect().center());
-      }
+      Centre();
     }
     widget_->show();
+    // The frame is known only once the window is shown.
+    if (first) Centre();
     if (form_.ActiveControl() != nullptr) ApplyOwn(Property::ActiveControl);
     app_.formShown(form_);
+  }
+
+  void Centre() {
+    const QScreen* screen = widget_->screen();
+    if (screen == nullptr) return;
+    QRect frame = widget_->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    widget_->move(frame.topLeft());
   }
 
   Form& form_;

@@ -1,0 +1,196 @@
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <csignal>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "widgets/qt/qt_application.h"
+#include "widgets/widgets.h"
+
+using namespace veltrane::widgets;
+
+class QtApplicationTest : public QObject {
+  Q_OBJECT
+
+ private:
+  int argc_ = 0;
+  std::unique_ptr<QtApplication> app_;
+
+  // Presses OK on the next message box, once it is up; its text goes to shown.
+  void AnswerNextMessageBox(std::vector<std::string>& shown) {
+    QTimer::singleShot(20, qApp, [&shown] {
+      for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(window); box != nullptr && box->isVisible()) {
+          shown.push_back(box->windowTitle().toStdString() + ": " + box->text().toStdString());
+          box->accept();
+          return;
+        }
+      }
+    });
+  }
+
+ private slots:
+  void init() { app_ = std::make_unique<QtApplication>(argc_, nullptr); }
+  void cleanup() { app_.reset(); }
+
+  void aTerminateBeforeRunEndsAfterTheActivationBeforeAnyTick() {
+    Form form(*app_, "MainWindow");
+    Timer timer(form, "Timer1");
+    timer.SetEnabled(false);
+    timer.SetInterval(1);
+    std::vector<std::string> events;
+    timer.OnTimer = [&] { events.push_back("tick"); };
+    form.OnActivate = [&] {
+      events.push_back("activate");
+      timer.SetEnabled(true);
+    };
+    app_->Terminate();
+    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
+    app_->Run(form);
+    QCOMPARE(events, std::vector<std::string>{"activate"});
+  }
+
+  void closingTheMainFormAsksTheQueryAndEndsTheRun() {
+    Form form(*app_, "MainWindow");
+    int queries = 0;
+    form.OnCloseQuery = [&](bool& canClose) { canClose = ++queries > 1; };
+    form.OnActivate = [&] {
+      QtApplication::WidgetOf(form)->close();
+      QTimer::singleShot(10, qApp, [&form] { QtApplication::WidgetOf(form)->close(); });
+    };
+    app_->Run(form);
+    QCOMPARE(queries, 2);
+    QVERIFY(app_->Terminated());
+  }
+
+  void aTerminationSignalReachesTheCloseQueryAndEndsTheRun() {
+    Form form(*app_, "MainWindow");
+    int queries = 0;
+    form.OnCloseQuery = [&](bool&) { ++queries; };
+    form.OnActivate = [] { std::raise(SIGTERM); };
+    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
+    app_->Run(form);
+    QCOMPARE(queries, 1);
+    QVERIFY(app_->Terminated());
+  }
+
+  void timersKeepTickingInAModalLoop() {
+    Form form(*app_, "MainWindow");
+    Form dialog(*app_, "AboutBox");
+    dialog.SetBorderStyle(BorderStyle::Dialog);
+    Timer timer(form, "Timer1");
+    timer.SetInterval(10);
+    int ticks = 0;
+    int ticksAfterModal = -1;
+    timer.OnTimer = [&] {
+      if (++ticks == 5) dialog.Close();
+    };
+    form.OnActivate = [&] {
+      app_->ShowModal(dialog);
+      ticksAfterModal = ticks;
+      app_->Terminate();
+    };
+    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
+    app_->Run(form);
+    QCOMPARE(ticksAfterModal, 5);
+    QVERIFY(!dialog.Visible());
+  }
+
+  void anEscapedErrorShowsTheErrorBoxAndTheLoopGoesOn() {
+    app_->SetTitle("Veltrane 2.0.2");
+    Form form(*app_, "MainWindow");
+    Timer timer(form, "Timer1");
+    timer.SetInterval(10);
+    int ticks = 0;
+    std::vector<std::string> shown;
+    timer.OnTimer = [&] {
+      ++ticks;
+      if (ticks == 1) {
+        timer.SetEnabled(false);
+        AnswerNextMessageBox(shown);
+        throw std::runtime_error("Registry key not found");
+      }
+      if (ticks == 2) app_->Terminate();
+    };
+    QTimer::singleShot(50, qApp, [&timer] { timer.SetEnabled(true); });
+    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
+    app_->Run(form);
+    QCOMPARE(shown, std::vector<std::string>{"Veltrane 2.0.2: Registry key not found."});
+    QCOMPARE(ticks, 2);
+  }
+
+  void aMissingHelpFileIsReported() {
+    app_->SetTitle("Veltrane 2.0.2");
+    Form form(*app_, "MainWindow");
+    form.Show();
+    std::vector<std::string> shown;
+    AnswerNextMessageBox(shown);
+    app_->ShowHelp(form, "/nonexistent/veltrane.html");
+    QCOMPARE(shown.size(), std::size_t{1});
+    QVERIFY(shown[0].find("/nonexistent/veltrane.html") != std::string::npos);
+  }
+
+  void minimizeHideAndRestoreTakeTheWindowsOffAndBack() {
+    Form form(*app_, "MainWindow");
+    form.SetClientSize(100, 100);
+    form.Show();
+    QWidget* window = QtApplication::WidgetOf(form);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    app_->Minimize();
+    app_->HideTaskbarEntry();
+    app_->Minimize();
+    QVERIFY(app_->IsMinimized());
+    QVERIFY(!window->isVisible());
+    app_->Restore();
+    QVERIFY(!app_->IsMinimized());
+    QVERIFY(window->isVisible());
+    QVERIFY(!window->isMinimized());
+  }
+
+  void theFormHasAFixedFrameWithOnlyTheCloseBoxAndIsCentred() {
+    Form form(*app_, "MainWindow");
+    form.SetClientSize(351, 382);
+    form.Show();
+    QWidget* window = QtApplication::WidgetOf(form);
+    QCOMPARE(window->size(), QSize(351, 382));
+    QCOMPARE(window->minimumSize(), window->maximumSize());
+    const Qt::WindowFlags flags = window->windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(window->frameGeometry().center(), area.center());
+  }
+
+  void anAcceleratorClicksWithoutLatching() {
+    Form form(*app_, "MainWindow");
+    form.SetClientSize(200, 100);
+    SpeedButton now(form, "SpeedButton8");
+    now.SetBounds(6, 14, 155, 31);
+    now.SetCaption("...no&w!");
+    now.SetGroupIndex(1);
+    int clicks = 0;
+    now.OnClick = [&] { ++clicks; };
+    form.Show();
+    QWidget* window = QtApplication::WidgetOf(form);
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_W, Qt::AltModifier);
+    QCOMPARE(clicks, 1);
+    QVERIFY(!now.Down());
+  }
+};
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QtApplicationTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "qt_application_test.moc"

@@ -1,0 +1,262 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QFontInfo>
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
+#include <map>
+#include <memory>
+
+#include "widgets/qt/font_loader.h"
+#include "widgets/qt/qt_application.h"
+#include "widgets/widgets.h"
+
+using namespace veltrane::widgets;
+
+namespace {
+
+// Counts the events of one type that reach each watched widget.
+class EventCounter final : public QObject {
+ public:
+  explicit EventCounter(QEvent::Type type) : type_(type) {}
+  void Watch(QWidget* widget) {
+    widget->installEventFilter(this);
+    for (QWidget* child : widget->findChildren<QWidget*>()) child->installEventFilter(this);
+  }
+  int Count(QObject* widget) const {
+    auto it = counts_.find(widget);
+    return it == counts_.end() ? 0 : it->second;
+  }
+  int Total() const {
+    int total = 0;
+    for (const auto& entry : counts_) total += entry.second;
+    return total;
+  }
+  void Reset() { counts_.clear(); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == type_) ++counts_[watched];
+    return false;
+  }
+
+ private:
+  QEvent::Type type_;
+  std::map<QObject*, int> counts_;
+};
+
+// A form with one control of each kind that the window uses.
+struct Window {
+  explicit Window(QtApplication& app) : form(app, "Form1") {
+    form.SetClientSize(351, 382);
+    form.SetColor(colors::Red);
+    panel.SetBounds(4, 4, 343, 257);
+    group.SetBounds(4, 28, 200, 200);
+    group.SetCaption("Time");
+    lamp.SetBounds(4, 14, 153, 31);
+    lamp.SetCaption("Deactivated");
+    lamp.SetGroupIndex(1);
+    lamp.SetAllowAllUp(true);
+    check.SetBounds(6, 50, 141, 17);
+    check.SetCaption("Star&t minimized");
+    radio1.SetBounds(6, 70, 79, 17);
+    radio1.SetCaption("&ShutDown");
+    radio2.SetBounds(6, 90, 79, 17);
+    radio2.SetCaption("&Reboot");
+    label.SetBounds(6, 110, 60, 13);
+    label.SetCaption("Hour");
+    edit.SetBounds(6, 130, 155, 21);
+    edit.SetMaxLength(5);
+    spin.SetBounds(6, 160, 43, 30);
+    spin.SetRange(0, 23);
+    far.SetBounds(260, 300, 80, 17);
+    far.SetCaption("Far away");
+  }
+
+  Form form;
+  Panel panel{form, "Panel1"};
+  GroupBox group{panel, "GroupBox1"};
+  SpeedButton lamp{group, "SpeedButton3"};
+  CheckBox check{group, "CheckBox1"};
+  RadioButton radio1{group, "ShutDown"};
+  RadioButton radio2{group, "Reboot"};
+  Label label{group, "Label12"};
+  Edit edit{group, "UsernameEdit"};
+  SpinEdit spin{group, "SpinEdit1"};
+  CheckBox far{form, "CheckBox2"};
+};
+
+template <typename W>
+W* Real(const Component& component) {
+  return qobject_cast<W*>(QtApplication::WidgetOf(component));
+}
+
+}  // namespace
+
+class QtControlsTest : public QObject {
+  Q_OBJECT
+
+ private:
+  int argc_ = 0;
+  std::unique_ptr<QtApplication> app_;
+  int beeps_ = 0;
+
+  void ShowAndSettle(Window& window) {
+    window.form.Show();
+    QVERIFY(QTest::qWaitForWindowExposed(QtApplication::WidgetOf(window.form)));
+    QTest::qWait(50);
+  }
+
+ private slots:
+  void init() {
+    app_ = std::make_unique<QtApplication>(argc_, nullptr);
+    beeps_ = 0;
+    app_->SetBeepHook([this] { ++beeps_; });
+  }
+  void cleanup() { app_.reset(); }
+
+  void mouseClickLatchesBeforeTheHandlerAndProgramClickDoesNot() {
+    Window window(*app_);
+    ShowAndSettle(window);
+    std::vector<bool> seen;
+    window.lamp.OnClick = [&] { seen.push_back(window.lamp.Down()); };
+    auto* button = Real<QToolButton>(window.lamp);
+    QVERIFY(button != nullptr);
+    QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(button->isChecked());
+    QTest::mouseClick(button, Qt::LeftButton);
+    window.lamp.Click();
+    QCOMPARE(seen, (std::vector<bool>{true, false, false}));
+    QVERIFY(!button->isChecked());
+  }
+
+  void radioClickSelectsAndNeverClears() {
+    Window window(*app_);
+    ShowAndSettle(window);
+    window.radio1.SetChecked(true);
+    QTest::mouseClick(Real<QRadioButton>(window.radio2), Qt::LeftButton);
+    QVERIFY(window.radio2.Checked());
+    QVERIFY(!window.radio1.Checked());
+    QVERIFY(!Real<QRadioButton>(window.radio1)->isChecked());
+    QTest::mouseClick(Real<QRadioButton>(window.radio2), Qt::LeftButton);
+    QVERIFY(window.radio2.Checked());
+    QVERIFY(Real<QRadioButton>(window.radio2)->isChecked());
+  }
+
+  void spinEditBeepsAtTypedCharactersAndStepsWithinItsRange() {
+    Window window(*app_);
+    ShowAndSettle(window);
+    window.spin.SetValue(22);
+    auto* spin = Real<QSpinBox>(window.spin);
+    spin->setFocus();
+    QTest::keyClick(spin, Qt::Key_5);
+    QTest::keyClick(spin, Qt::Key_A);
+    QTest::keyClick(spin, Qt::Key_Backspace);
+    QCOMPARE(beeps_, 3);
+    QCOMPARE(window.spin.Value(), 22);
+    QCOMPARE(spin->text(), QStringLiteral("22"));
+    QTest::keyClick(spin, Qt::Key_Up);
+    QTest::keyClick(spin, Qt::Key_Up);
+    QCOMPARE(window.spin.Value(), 23);
+    window.spin.SetValue(0);
+    QTest::keyClick(spin, Qt::Key_Down);
+    QCOMPARE(window.spin.Value(), 0);
+    QCOMPARE(spin->text(), QStringLiteral("0"));
+    QCOMPARE(beeps_, 3);
+  }
+
+  void editLimitsTypingButNotTheProgramAndMasksWithStars() {
+    Window window(*app_);
+    ShowAndSettle(window);
+    auto* line = Real<QLineEdit>(window.edit);
+    line->setFocus();
+    QTest::keyClicks(line, QStringLiteral("abcdefgh"));
+    QCOMPARE(QString::fromStdString(window.edit.Text()), QStringLiteral("abcde"));
+    window.edit.SetText("a much longer name");
+    QCOMPARE(line->text(), QStringLiteral("a much longer name"));
+    window.edit.SetPasswordChar('*');
+    QCOMPARE(line->displayText(), QString(18, QLatin1Char('*')));
+  }
+
+  void hintsShowWithLineBreaksAndOnlyWhileSwitchedOn() {
+    Window window(*app_);
+    ShowAndSettle(window);
+    window.group.SetHint("Delays this shutdown for\r\nhours-minutes-seconds.");
+    auto* group = QtApplication::WidgetOf(window.group);
+    QCOMPARE(group->toolTip(), QStringLiteral("Delays this shutdown for\nhours-minutes-seconds."));
+    EventCounter tooltips(QEvent::ToolTip);
+    group->installEventFilter(&tooltips);
+    auto ask = [group] {
+      QHelpEvent event(QEvent::ToolTip, QPoint(5, 5), group->mapToGlobal(QPoint(5, 5)));
+      QApplication::sendEvent(group, &event);
+    };
+    ask();
+    QCOMPARE(tooltips.Count(group), 1);
+    app_->SetShowHint(false);
+    ask();
+    QCOMPARE(tooltips.Count(group), 1);
+    app_->SetShowHint(true);
+    ask();
+    QCOMPARE(tooltips.Count(group), 2);
+  }
+
+  void settingEveryControlToWhatItHoldsRepaintsNothing() {
+    Window window(*app_);
+    window.check.SetChecked(true);
+    window.spin.SetValue(7);
+    window.edit.SetText("user");
+    ShowAndSettle(window);
+    EventCounter paints(QEvent::Paint);
+    paints.Watch(QtApplication::WidgetOf(window.form));
+    auto rewrite = [&] {
+      window.form.SetCaption("Veltrane 2.0.2");
+      window.group.SetCaption("Time");
+      window.lamp.SetCaption("Deactivated");
+      window.lamp.SetDown(false);
+      window.check.SetChecked(true);
+      window.radio1.SetChecked(false);
+      window.label.SetCaption("Hour");
+      window.edit.SetText("user");
+      window.edit.SetEnabled(true);
+      window.spin.SetValue(7);
+      window.spin.SetValue(99 - 92);
+      window.far.SetChecked(false);
+      app_->UpdateWindow(window.form);
+      QTest::qWait(50);
+    };
+    rewrite();
+    paints.Reset();
+    rewrite();
+    QCOMPARE(paints.Total(), 0);
+    window.check.SetChecked(false);
+    app_->UpdateWindow(window.form);
+    QTest::qWait(50);
+    QVERIFY(paints.Count(QtApplication::WidgetOf(window.check)) > 0);
+    QCOMPARE(paints.Count(QtApplication::WidgetOf(window.far)), 0);
+    QCOMPARE(paints.Count(QtApplication::WidgetOf(window.spin)), 0);
+  }
+
+  void msSansSerifIsLoadedWhenTheWineFontIsInstalled() {
+    if (!QFileInfo::exists(QString::fromLatin1(kWineMsSansSerifPath))) {
+      QSKIP("fonts-wine is not installed");
+    }
+    QCOMPARE(QString::fromStdString(app_->MsSansSerifFamily()), QStringLiteral("MS Sans Serif"));
+    Window window(*app_);
+    QCOMPARE(QFontInfo(QtApplication::WidgetOf(window.label)->font()).family(),
+             QStringLiteral("MS Sans Serif"));
+    QCOMPARE(LoadApplicationFont(QStringLiteral("/nonexistent/font.ttf")), QString());
+  }
+};
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QtControlsTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "qt_controls_test.moc"
