@@ -1,0 +1,161 @@
+// Back and Next, the notification area, Help and the Info dialog.
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "main_window_fixture.h"
+
+namespace veltrane::testing {
+namespace {
+
+TEST_F(MainWindowTest, BackAndNextStepThroughTheTenProgramsWithWrapAround) {
+  struct Case {
+    std::int32_t from;
+    bool next;
+    std::int32_t to;
+  };
+  const std::vector<Case> cases = {{1, false, 10}, {10, true, 1}, {5, true, 6}, {5, false, 4}};
+  Start();
+  for (const Case& c : cases) {
+    state.SelectedProgram = c.from;
+    ASSERT_TRUE(app.click(c.next ? window.SpeedButton2 : window.SpeedButton1));
+    EXPECT_EQ(state.SelectedProgram, c.to) << c.from << (c.next ? " next" : " back");
+    EXPECT_EQ(window.Label2.Caption(), std::to_string(c.to));
+  }
+
+  state.SelectedProgram = 3;
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(app.click(window.SpeedButton2));
+  EXPECT_EQ(state.SelectedProgram, 3);
+}
+
+TEST_F(MainWindowTest, EditsAreStoredBeforeBackOrNextAndShownAgainOnReturn) {
+  ShutdownProgram second;
+  second.Minute.set(30);
+  alarm.PutProgram(2, second);
+  Start();
+  ASSERT_TRUE(app.stepUp(window.SpinEdit2));
+  ASSERT_TRUE(app.click(window.Saturday));
+
+  ASSERT_TRUE(app.click(window.SpeedButton2));
+  EXPECT_EQ(window.SpinEdit2.Value(), 30);
+  EXPECT_FALSE(window.Saturday.Down());
+  EXPECT_EQ(Stored(1).Minute.get(), 1);
+
+  ASSERT_TRUE(app.stepDown(window.SpinEdit2));
+  ASSERT_TRUE(app.click(window.SpeedButton1));
+  EXPECT_EQ(window.SpinEdit2.Value(), 1);
+  EXPECT_TRUE(window.Saturday.Down());
+  EXPECT_EQ(Stored(2).Minute.get(), 29);
+}
+
+TEST_F(MainWindowTest, MinimizeGoesToTheTrayOnceAndTheTrayClickBringsTheWindowBack) {
+  Start();
+  ASSERT_TRUE(app.click(window.SpeedButton5));
+  window.Mini();
+  EXPECT_TRUE(app.IsMinimized());
+  EXPECT_TRUE(app.taskbarHidden());
+  EXPECT_TRUE(window.RxTrayIcon1.Active());
+  EXPECT_EQ(window.RxTrayIcon1.Hint(), "Veltrane 2.0.2");
+  EXPECT_EQ(CountEffects("Minimize"), 1);
+  EXPECT_EQ(CountEffects("HideTaskbarEntry"), 1);
+  EXPECT_EQ(std::count(app.peerCalls.begin(), app.peerCalls.end(), "RxTrayIcon1.Active"), 1);
+  EXPECT_FALSE(app.click(window.SpeedButton2)) << "off the screen";
+
+  ASSERT_TRUE(app.clickTray(window.RxTrayIcon1));
+  EXPECT_FALSE(app.IsMinimized());
+  EXPECT_FALSE(app.taskbarHidden());
+  EXPECT_FALSE(window.RxTrayIcon1.Active());
+  EXPECT_EQ(app.foreground(), &window);
+  EXPECT_EQ(app.effectsStartingWith("Restore").size(), 1u);
+  EXPECT_FALSE(app.clickTray(window.RxTrayIcon1)) << "the icon is gone";
+  EXPECT_TRUE(app.click(window.SpeedButton2));
+}
+
+TEST_F(MainWindowTest, TheCountdownGoesOnInTheTray) {
+  ShutdownProgram program;
+  program.DelaySeconds.set(100);
+  alarm.PutProgram(1, program);
+  Start();
+  ASSERT_TRUE(app.click(window.SpeedButton8));
+  ASSERT_TRUE(app.click(window.SpeedButton5)) << "Minimize stays usable";
+  Wait(2000);
+  ASSERT_TRUE(app.clickTray(window.RxTrayIcon1));
+  EXPECT_EQ(window.Caption(), "Shutdown in progress - time left: 0 h, 1 min, 38 sec.");
+  EXPECT_TRUE(window.Timer1.Enabled());
+}
+
+TEST_F(MainWindowTest, HelpShowsTheFileBesideTheExecutable) {
+  Start();
+  app.fileExists = [](const std::string& path) { return path == kHelpPath; };
+  ASSERT_TRUE(app.click(window.SpeedButton7));
+  EXPECT_EQ(app.helpShown, std::vector<std::string>{kHelpPath});
+  EXPECT_TRUE(app.messageBoxes.empty());
+}
+
+TEST_F(MainWindowTest, HelpWithoutAFileShowsTheMessageAndTheWindowStaysUsable) {
+  Start();
+  ASSERT_TRUE(app.click(window.SpeedButton7));
+  EXPECT_TRUE(app.helpShown.empty());
+  ASSERT_EQ(app.messageBoxes.size(), 1u);
+  EXPECT_NE(app.messageBoxes[0].text.find(kHelpPath), std::string::npos);
+  EXPECT_TRUE(app.errorBoxes().empty());
+  ASSERT_TRUE(app.click(window.SpeedButton2));
+  EXPECT_EQ(window.Label2.Caption(), "2");
+  Wait(1000);
+  EXPECT_EQ(window.Caption(), "Tue, 12:00:01");
+}
+
+TEST_F(MainWindowTest, TheInfoDialogClosesEitherWayAndLeavesTheWindowAsItWas) {
+  struct Way {
+    const char* name;
+    bool okButton;
+  };
+  Start();
+  ASSERT_TRUE(app.click(window.CheckBox1));
+  Wait(1000);
+  ASSERT_TRUE(alarm.StartMinimized());
+  for (const Way& way : {Way{"OK", true}, Way{"close box", false}}) {
+    SCOPED_TRACE(way.name);
+    app.onModal = [&](widgets::Form& form) {
+      EXPECT_EQ(&form, &aboutBox);
+      EXPECT_TRUE(aboutBox.Visible());
+      EXPECT_FALSE(app.click(window.SpeedButton2)) << "the main window takes no input";
+      EXPECT_TRUE(way.okButton ? app.click(aboutBox.OKButton) : app.closeForm(aboutBox));
+    };
+    ASSERT_TRUE(app.click(window.SpeedButton4));
+    EXPECT_FALSE(aboutBox.Visible());
+    EXPECT_FALSE(aboutBox.IsModal());
+    EXPECT_EQ(CountEffects("Activate(MainWindow)"), 1);
+    EXPECT_FALSE(app.IsMinimized()) << "start minimized acts only at the start";
+    EXPECT_FALSE(window.RxTrayIcon1.Active());
+    EXPECT_TRUE(window.Timer1.Enabled());
+    EXPECT_EQ(state.SelectedProgram, 1);
+    EXPECT_TRUE(app.click(window.SpeedButton1));
+    EXPECT_TRUE(app.click(window.SpeedButton2));
+  }
+}
+
+TEST_F(MainWindowTest, AProgramFallingDueWhileTheInfoDialogIsOpenStartsItsCountdown) {
+  alarm.PutProgram(6, DueAt(2, 12, 1, 120));
+  app.onModal = [&](widgets::Form&) {
+    Wait(59000);
+    EXPECT_FALSE(state.ShutdownInProgress);
+    EXPECT_EQ(window.Caption(), "Tue, 12:00:59");
+    Wait(1000);
+    EXPECT_TRUE(state.ShutdownInProgress);
+    EXPECT_EQ(window.Label2.Caption(), "6");
+    Wait(1000);
+    EXPECT_EQ(window.Caption(), "Shutdown in progress - time left: 0 h, 1 min, 59 sec.");
+    EXPECT_TRUE(aboutBox.IsModal());
+    EXPECT_TRUE(app.click(aboutBox.OKButton));
+  };
+  Start();
+  ASSERT_TRUE(app.click(window.SpeedButton4));
+  EXPECT_FALSE(aboutBox.Visible());
+  EXPECT_FALSE(window.SpeedButton4.Enabled());
+}
+
+}  // namespace
+}  // namespace veltrane::testing
