@@ -1,6 +1,7 @@
 // The two directions between the store and the controls: UpdateAll shows program
-// SelectedProgram, InputAll stores what the controls show. Each step order is the one the data
-// depends on, so the steps stay in it.
+// SelectedProgram, InputAll stores what the controls show. The steps keep their order because
+// the data depends on it: the radio buttons' priority, the platform asked only when it decides,
+// the user name stored before the password is scrambled with it.
 
 #include <cstdint>
 #include <string>
