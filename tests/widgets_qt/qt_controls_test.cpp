@@ -249,6 +249,13 @@ class QtControlsTest : public QObject {
     Window window(*app_);
     QCOMPARE(QFontInfo(QtApplication::WidgetOf(window.label)->font()).family(),
              QStringLiteral("MS Sans Serif"));
+    // The file has only the 11-pixel size: a larger one comes from the sans serif.
+    Font large;
+    large.pixels = 16;
+    window.label.SetFont(large);
+    const QFontInfo shown(QtApplication::WidgetOf(window.label)->font());
+    QCOMPARE(shown.family(), SansSerifFamily());
+    QCOMPARE(shown.pixelSize(), 16);
     QCOMPARE(LoadApplicationFont(QStringLiteral("/nonexistent/font.ttf")), QString());
   }
 };

@@ -17,7 +17,10 @@ QString LoadApplicationFont(const QString& path) {
 
 QString MsSansSerifFamily(const QString& path) {
   const QString loaded = LoadApplicationFont(path);
-  if (!loaded.isEmpty()) return loaded;
+  return loaded.isEmpty() ? SansSerifFamily() : loaded;
+}
+
+QString SansSerifFamily() {
   QFont sans(QStringLiteral("Sans Serif"));
   sans.setStyleHint(QFont::SansSerif);
   return QFontInfo(sans).family();

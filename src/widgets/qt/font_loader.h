@@ -4,7 +4,8 @@
 
 namespace veltrane::widgets {
 
-// Where Debian's fonts-wine puts its "MS Sans Serif" (outside fontconfig's folders).
+// Where Debian's fonts-wine puts its "MS Sans Serif" (outside fontconfig's folders). Qt
+// cannot draw the bitmap .fon files of the same package; this file holds the 11-pixel size.
 inline constexpr const char* kWineMsSansSerifPath = "/usr/share/wine/fonts/ms_sans_serif.ttf";
 
 // Loads the font file as an application font; returns its family, or "" when the file is
@@ -14,5 +15,8 @@ QString LoadApplicationFont(const QString& path);
 // The family to draw "MS Sans Serif" with: the font at path when it loads, else the
 // desktop's sans serif.
 QString MsSansSerifFamily(const QString& path = QString::fromLatin1(kWineMsSansSerifPath));
+
+// The desktop's sans serif.
+QString SansSerifFamily();
 
 }  // namespace veltrane::widgets

@@ -52,8 +52,14 @@ void QtControlPeer::Apply(Property what) {
         widget_->setFont(ToQFont(font, ToQString(app_.MsSansSerifFamily())));
         QPalette palette = widget_->palette();
         const QColor color = ToQColor(font.color);
-        for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
-          SetEnabledColor(palette, role, color);
+        // An edit's font colours only its text; elsewhere it also reaches the children that
+        // take the font, as the font itself does.
+        const bool edit =
+            control_.Kind() == ComponentKind::Edit || control_.Kind() == ComponentKind::SpinEdit;
+        SetEnabledColor(palette, QPalette::Text, color);
+        if (!edit) {
+          SetEnabledColor(palette, QPalette::WindowText, color);
+          SetEnabledColor(palette, QPalette::ButtonText, color);
         }
         widget_->setPalette(palette);
       }

@@ -1,6 +1,9 @@
 #include "widgets/qt/qt_convert.h"
 
+#include "widgets/qt/font_loader.h"
+
 #include <QApplication>
+#include <QFontDatabase>
 #include <QPixmap>
 
 namespace veltrane::widgets {
@@ -64,7 +67,13 @@ QColor ToQColor(Color color) {
 }
 
 QFont ToQFont(const Font& font, const QString& msSansSerifFamily) {
-  QFont result(font.face == "MS Sans Serif" ? msSansSerifFamily : ToQString(font.face));
+  QString family = ToQString(font.face);
+  if (font.face == "MS Sans Serif") {
+    family = msSansSerifFamily;
+    // A font without outlines has only its own sizes; the others come from the sans serif.
+    if (!QFontDatabase::isScalable(family) && font.PixelHeight() != 11) family = SansSerifFamily();
+  }
+  QFont result(family);
   result.setPixelSize(font.PixelHeight());
   result.setBold(font.bold);
   return result;

@@ -27,7 +27,8 @@ QIcon ToQIcon(const Bitmap& bitmap);
 
 // A colour; system colours come from the application's palette.
 QColor ToQColor(Color color);
-// The face "MS Sans Serif" is drawn with msSansSerifFamily.
+// The face "MS Sans Serif" is drawn with msSansSerifFamily, at sizes it lacks with the sans
+// serif.
 QFont ToQFont(const Font& font, const QString& msSansSerifFamily);
 // Sets a colour for the active and inactive states only, so that disabled controls still
 // show the style's greyed text.
