@@ -81,10 +81,11 @@ caption_of() { xdotool getwindowname "$1" 2>/dev/null; }
 # replaces the file, so any write shows in the inode and the time.
 file_state() { echo "$(stat -c '%i %s %y' "$1") $(sha256sum <"$1" | cut -d' ' -f1)"; }
 
-# Red pixels (red above 200, green and blue below 80) on the Exit button of a window, whose
-# place in the client area is fixed by the layout: 256, 336, 81 x 33.
-EXIT_BUTTON_CROP="81x33+256+336"
-red_pixels_on_exit_button() {
+# Red pixels (red above 200, green and blue below 80) in the caption part of the Exit button:
+# the button's place in the client area is fixed by the layout (256, 336, 81 x 33), and its
+# first 20 pixels, which hold the door glyph with its own red, are left out.
+EXIT_CAPTION_CROP="61x33+276+336"
+red_pixels_on_exit_caption() {
   local window=$1 shot=$2
   import -window "$window" "$shot" || return 1
   local size
@@ -93,7 +94,7 @@ red_pixels_on_exit_button() {
     echo "the window's client area is $size, not 351x382" >&2
     return 1
   fi
-  import -window "$window" -crop "$EXIT_BUTTON_CROP" +repage txt:- |
+  import -window "$window" -crop "$EXIT_CAPTION_CROP" +repage txt:- |
     awk 'NR > 1 {
            s = $0; sub(/^[^(]*\(/, "", s); split(s, c, /[,)]/)
            if (c[1] + 0 > 200 && c[2] + 0 < 80 && c[3] + 0 < 80) n++
@@ -114,8 +115,8 @@ if wait_until 10 "the clock in the first instance's caption" caption_matches "$F
 else
   fail "the first instance's caption shows no clock: \"$(caption_of "$FIRST_WINDOW")\""
 fi
-IDLE_RED=$(red_pixels_on_exit_button "$FIRST_WINDOW" "$WORK/idle.png") || IDLE_RED=error
-echo "red pixels on the idle Exit button: $IDLE_RED"
+IDLE_RED=$(red_pixels_on_exit_caption "$FIRST_WINDOW" "$WORK/idle.png") || IDLE_RED=error
+echo "red pixels on the idle Exit caption: $IDLE_RED"
 
 BEFORE=$(file_state "$SETTINGS")
 start_program "$WORK/second" 3
@@ -168,9 +169,17 @@ wait_until 30 "the countdown window" has_visible_window "$RUN"
 RUN_WINDOW=$(visible_window_of "$RUN")
 if wait_until 10 "the countdown caption" caption_matches "$RUN_WINDOW" "$COUNTDOWN_PATTERN"; then
   pass "countdown caption \"$(caption_of "$RUN_WINDOW")\""
-  ABORT_RED=$(red_pixels_on_exit_button "$RUN_WINDOW" "$WORK/countdown.png") || ABORT_RED=error
-  echo "red pixels on the Exit button during the countdown: $ABORT_RED"
-  if [[ $IDLE_RED =~ ^[0-9]+$ && $ABORT_RED =~ ^[0-9]+$ ]] && ((ABORT_RED >= IDLE_RED + 30)); then
+  # The caption is a window property and may change before the button is repainted, so the
+  # picture is taken again for a short while.
+  deadline=$((SECONDS + 2))
+  while :; do
+    ABORT_RED=$(red_pixels_on_exit_caption "$RUN_WINDOW" "$WORK/countdown.png") || ABORT_RED=error
+    if [[ $ABORT_RED =~ ^[0-9]+$ ]] && ((ABORT_RED >= 30)) || ((SECONDS >= deadline)); then break; fi
+    sleep 0.2
+  done
+  echo "red pixels on the Exit caption during the countdown: $ABORT_RED"
+  # "E&xit" is black; "&Abort!" in red letters gives some 90 pure-red pixels at this size.
+  if [[ $IDLE_RED =~ ^[0-9]+$ && $ABORT_RED =~ ^[0-9]+$ ]] && ((IDLE_RED < 5 && ABORT_RED >= 30)); then
     pass "the Exit button shows the red Abort caption"
   else
     fail "no red Abort caption on the Exit button (idle $IDLE_RED, countdown $ABORT_RED red pixels)"
