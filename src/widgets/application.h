@@ -40,6 +40,8 @@ class Application {
   virtual void Minimize() = 0;
   virtual bool IsMinimized() const = 0;
   // No taskbar entry (the application window hidden); nothing when it is hidden already.
+  // Call it after Minimize: where the windows carry the entry themselves (Qt), hiding it
+  // hides the minimised windows.
   virtual void HideTaskbarEntry() = 0;
   // When minimised: shows the windows and the taskbar entry again, and the focus goes back
   // where it was. Nothing otherwise.

@@ -164,6 +164,12 @@ class QtApplicationTest : public QObject {
     QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
     QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    Form dialog(*app_, "AboutBox");
+    dialog.SetBorderStyle(BorderStyle::Dialog);
+    const Qt::WindowFlags dialogFlags = QtApplication::WidgetOf(dialog)->windowFlags();
+    QCOMPARE(dialogFlags & Qt::WindowType_Mask, Qt::Dialog);
+    QVERIFY(!dialogFlags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(dialogFlags.testFlag(Qt::WindowCloseButtonHint));
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     QCOMPARE(window->frameGeometry().center(), area.center());
   }

@@ -135,6 +135,31 @@ class QtControlsTest : public QObject {
     QVERIFY(!button->isChecked());
   }
 
+  void aButtonsFontColourShowsOnItsCaption() {
+    Window window(*app_);
+    ShowAndSettle(window);
+    auto redPixels = [&window] {
+      const QImage image = QtApplication::WidgetOf(window.lamp)->grab().toImage();
+      int count = 0;
+      for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+          const QColor c = image.pixelColor(x, y);
+          if (c.red() > 200 && c.green() < 60 && c.blue() < 60) ++count;
+        }
+      }
+      return count;
+    };
+    QCOMPARE(redPixels(), 0);
+    Font abort;
+    abort.bold = true;
+    abort.points = 13;
+    abort.color = colors::Red;
+    window.lamp.SetCaption("&Abort!");
+    window.lamp.SetFont(abort);
+    QVERIFY(redPixels() > 20);
+    QCOMPARE(QtApplication::WidgetOf(window.lamp)->font().pixelSize(), 17);
+  }
+
   void radioClickSelectsAndNeverClears() {
     Window window(*app_);
     ShowAndSettle(window);

@@ -17,8 +17,6 @@ namespace {
 class FormWidget final : public QWidget {
  public:
   FormWidget(QtApplication& app, Form& form) : app_(app), form_(form) {
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_QuitOnClose, false);
   }
 
@@ -84,6 +82,16 @@ class FormPeer final : public QtControlPeer {
         palette.setColor(QPalette::Window, ToQColor(form_.GetColor()));
         widget_->setPalette(palette);
         widget_->setAutoFillBackground(true);
+        break;
+      }
+      case Property::BorderStyle: {
+        // Both frames are fixed, with the system menu and the close box only.
+        const Qt::WindowFlags type =
+            form_.GetBorderStyle() == BorderStyle::Dialog ? Qt::Dialog : Qt::Window;
+        const bool visible = widget_->isVisible();
+        widget_->setWindowFlags(type | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+        if (visible) widget_->show();
         break;
       }
       case Property::Icon:
