@@ -38,6 +38,12 @@ fail() {
   echo "FAIL: $*" >&2
   FAILURES=$((FAILURES + 1))
 }
+# check PASS_TEXT FAIL_TEXT COMMAND...: one verdict on one condition.
+check() {
+  local passed=$1 failed=$2
+  shift 2
+  if "$@"; then pass "$passed"; else fail "$failed"; fi
+}
 
 APP="$WORK/app"
 SETTINGS="$APP/VRN20.VRN"
@@ -122,8 +128,9 @@ BEFORE=$(file_state "$SETTINGS")
 start_program "$WORK/second" 3
 SECOND=$STARTED_PID
 if wait_for_end "$SECOND" 30; then
-  [ "$ENDED_STATUS" = 0 ] && pass "second instance ended by itself" ||
-    fail "second instance ended with status $ENDED_STATUS"
+  check "second instance ended by itself" \
+    "second instance ended with status $ENDED_STATUS" \
+    [ "$ENDED_STATUS" = 0 ]
 else
   fail "second instance still runs after 30 s"
   stop_process "$SECOND"
@@ -134,8 +141,9 @@ else
   pass "second instance requested no action"
 fi
 AFTER=$(file_state "$SETTINGS")
-[ "$BEFORE" = "$AFTER" ] && pass "second instance left the settings file alone" ||
-  fail "settings file changed by the second instance: $BEFORE -> $AFTER"
+check "second instance left the settings file alone" \
+  "settings file changed by the second instance: $BEFORE -> $AFTER" \
+  [ "$BEFORE" = "$AFTER" ]
 
 # The first goes on: alive, and its clock still moves.
 FIRST_CAPTION=$(caption_of "$FIRST_WINDOW")
@@ -149,8 +157,9 @@ fi
 
 kill -TERM "$FIRST"
 if wait_for_end "$FIRST" 20; then
-  [ "$ENDED_STATUS" = 0 ] && pass "SIGTERM ended the first instance" ||
-    fail "first instance ended with status $ENDED_STATUS after SIGTERM"
+  check "SIGTERM ended the first instance" \
+    "first instance ended with status $ENDED_STATUS after SIGTERM" \
+    [ "$ENDED_STATUS" = 0 ]
 else
   fail "first instance still runs 20 s after SIGTERM"
 fi
@@ -189,8 +198,9 @@ else
 fi
 
 if wait_for_end "$RUN" 30; then
-  [ "$ENDED_STATUS" = 0 ] && pass "the countdown run ended by itself" ||
-    fail "the countdown run ended with status $ENDED_STATUS"
+  check "the countdown run ended by itself" \
+    "the countdown run ended with status $ENDED_STATUS" \
+    [ "$ENDED_STATUS" = 0 ]
 else
   fail "the countdown run still runs after 30 s"
 fi
@@ -199,8 +209,9 @@ if grep -qx 'veltrane: dry run: reboot (not forced)' "$WORK/countdown.err"; then
 else
   fail "no reboot request on stderr"
 fi
-[ "$(stat -c %s "$SETTINGS")" = 1281 ] && pass "settings file is 1281 bytes after the action" ||
-  fail "settings file is $(stat -c %s "$SETTINGS") bytes after the action"
+check "settings file is 1281 bytes after the action" \
+  "settings file is $(stat -c %s "$SETTINGS") bytes after the action" \
+  [ "$(stat -c %s "$SETTINGS")" = 1281 ]
 
 if ((FAILURES > 0)); then
   for log in first second countdown; do

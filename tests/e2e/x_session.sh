@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # A private X session for the end-to-end run and the screenshots: Xvfb on a free display,
 # openbox as window manager and trayer as tray host, all stopped again on exit.
 # Sourced by bash scripts; they call x_session_start after setting WORK (a temp folder).
@@ -57,7 +58,8 @@ x_session_start() {
     >"$WORK/xvfb.log" 2>&1 &
   X_SESSION_PIDS+=($!)
   wait_until 20 "Xvfb to start" grep -q '[0-9]' "$WORK/display" || return 1
-  export DISPLAY=":$(tr -dc '0-9' <"$WORK/display")"
+  DISPLAY=":$(tr -dc '0-9' <"$WORK/display")"
+  export DISPLAY
 
   openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
   X_SESSION_PIDS+=($!)
