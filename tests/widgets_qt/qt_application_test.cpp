@@ -141,6 +141,7 @@ class QtApplicationTest : public QObject {
     form.Show();
     QWidget* window = QtApplication::WidgetOf(form);
     QVERIFY(QTest::qWaitForWindowExposed(window));
+    app_->SetTrayAvailableHook([] { return true; });
     app_->Minimize();
     app_->HideTaskbarEntry();
     app_->Minimize();
@@ -150,6 +151,23 @@ class QtApplicationTest : public QObject {
     QVERIFY(!app_->IsMinimized());
     QVERIFY(window->isVisible());
     QVERIFY(!window->isMinimized());
+    app_->SetTrayAvailableHook(nullptr);
+  }
+
+  void withoutANotificationAreaTheWindowKeepsItsTaskbarEntry() {
+    Form form(*app_, "MainWindow");
+    form.SetClientSize(100, 100);
+    form.Show();
+    QWidget* window = QtApplication::WidgetOf(form);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    app_->SetTrayAvailableHook([] { return false; });
+    app_->Minimize();
+    app_->HideTaskbarEntry();
+    QVERIFY(app_->IsMinimized());
+    QVERIFY(window->isVisible());
+    app_->Restore();
+    QVERIFY(!window->isMinimized());
+    app_->SetTrayAvailableHook(nullptr);
   }
 
   void theFormHasAFixedFrameWithOnlyTheCloseBoxAndIsCentred() {

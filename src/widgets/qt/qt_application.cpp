@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSessionManager>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
 
@@ -124,6 +125,11 @@ void QtApplication::Minimize() {
 
 void QtApplication::HideTaskbarEntry() {
   if (taskbarHidden_ || !minimized_) return;
+  // Without a notification area no tray icon could bring a hidden window back: the window then
+  // stays minimised with its taskbar entry, as on any desktop without a tray.
+  const bool trayAvailable =
+      trayAvailable_ ? trayAvailable_() : QSystemTrayIcon::isSystemTrayAvailable();
+  if (!trayAvailable) return;
   taskbarHidden_ = true;
   for (QWidget* window : QApplication::topLevelWidgets()) {
     if (!window->isVisible()) continue;

@@ -34,6 +34,8 @@ class QtApplication final : public Application {
 
   // Replaces the system beep (tests count beeps with it).
   void SetBeepHook(std::function<void()> hook) { beepHook_ = std::move(hook); }
+  // Replaces the question whether the desktop has a notification area (tests answer it).
+  void SetTrayAvailableHook(std::function<bool()> hook) { trayAvailable_ = std::move(hook); }
   // The family that the face "MS Sans Serif" is drawn with: the font of fonts-wine when it
   // was loaded, else the desktop's sans serif.
   const std::string& MsSansSerifFamily() const { return msSansSerif_; }
@@ -77,6 +79,7 @@ class QtApplication final : public Application {
   std::unique_ptr<QObject> hintFilter_;
   std::unique_ptr<SignalBridge> signals_;
   std::function<void()> beepHook_;
+  std::function<bool()> trayAvailable_;
   std::string msSansSerif_;
   std::vector<ModalLoop> modal_;
   Form* lastActive_ = nullptr;
