@@ -281,6 +281,13 @@ class QtControlsTest : public QObject {
     const QFontInfo shown(QtApplication::WidgetOf(window.label)->font());
     QCOMPARE(shown.family(), SansSerifFamily());
     QCOMPARE(shown.pixelSize(), 16);
+    // Nor a bold face: bold text comes from the sans serif too, so that it is drawn bold.
+    Font bold;
+    bold.bold = true;
+    window.label.SetFont(bold);
+    const QFontInfo shownBold(QtApplication::WidgetOf(window.label)->font());
+    QCOMPARE(shownBold.family(), SansSerifFamily());
+    QVERIFY(shownBold.bold());
     QCOMPARE(LoadApplicationFont(QStringLiteral("/nonexistent/font.ttf")), QString());
   }
 };

@@ -70,8 +70,10 @@ QFont ToQFont(const Font& font, const QString& msSansSerifFamily) {
   QString family = ToQString(font.face);
   if (font.face == "MS Sans Serif") {
     family = msSansSerifFamily;
-    // A font without outlines has only its own sizes; the others come from the sans serif.
-    if (!QFontDatabase::isScalable(family) && font.PixelHeight() != 11) family = SansSerifFamily();
+    // A font without outlines has only its own sizes and no bold face (bitmaps are not
+    // emboldened); other sizes and bold text come from the sans serif.
+    if (!QFontDatabase::isScalable(family) && (font.PixelHeight() != 11 || font.bold))
+      family = SansSerifFamily();
   }
   QFont result(family);
   result.setPixelSize(font.PixelHeight());
