@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QHelpEvent>
 #include <QLineEdit>
@@ -274,19 +275,22 @@ class QtControlsTest : public QObject {
     Window window(*app_);
     QCOMPARE(QFontInfo(QtApplication::WidgetOf(window.label)->font()).family(),
              QStringLiteral("MS Sans Serif"));
-    // The file has only the 11-pixel size: a larger one comes from the sans serif.
+    // The file has only the 11-pixel size: a larger one comes from the stand-in.
+    if (QFontDatabase::hasFamily(QString::fromLatin1(kMsSansSerifStandIn)))
+      QCOMPARE(QString::fromStdString(app_->MsSansSerifStandInFamily()),
+               QString::fromLatin1(kMsSansSerifStandIn));
     Font large;
     large.pixels = 16;
     window.label.SetFont(large);
     const QFontInfo shown(QtApplication::WidgetOf(window.label)->font());
-    QCOMPARE(shown.family(), SansSerifFamily());
+    QCOMPARE(shown.family(), QString::fromStdString(app_->MsSansSerifStandInFamily()));
     QCOMPARE(shown.pixelSize(), 16);
-    // Nor a bold face: bold text comes from the sans serif too, so that it is drawn bold.
+    // Nor a bold face: bold text comes from the stand-in too, so that it is drawn bold.
     Font bold;
     bold.bold = true;
     window.label.SetFont(bold);
     const QFontInfo shownBold(QtApplication::WidgetOf(window.label)->font());
-    QCOMPARE(shownBold.family(), SansSerifFamily());
+    QCOMPARE(shownBold.family(), QString::fromStdString(app_->MsSansSerifStandInFamily()));
     QVERIFY(shownBold.bold());
     QCOMPARE(LoadApplicationFont(QStringLiteral("/nonexistent/font.ttf")), QString());
   }

@@ -20,6 +20,11 @@ QString MsSansSerifFamily(const QString& path) {
   return loaded.isEmpty() ? SansSerifFamily() : loaded;
 }
 
+QString MsSansSerifStandInFamily() {
+  const QString standIn = QString::fromLatin1(kMsSansSerifStandIn);
+  return QFontDatabase::hasFamily(standIn) ? standIn : SansSerifFamily();
+}
+
 QString SansSerifFamily() {
   QFont sans(QStringLiteral("Sans Serif"));
   sans.setStyleHint(QFont::SansSerif);

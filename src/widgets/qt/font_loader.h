@@ -16,6 +16,14 @@ QString LoadApplicationFont(const QString& path);
 // desktop's sans serif.
 QString MsSansSerifFamily(const QString& path = QString::fromLatin1(kWineMsSansSerifPath));
 
+// Liberation Sans (fonts-liberation2) keeps the narrow widths of the old bitmap face in a real
+// bold weight, so the fixed pixel layout keeps its captions whole.
+inline constexpr const char* kMsSansSerifStandIn = "Liberation Sans";
+
+// The family that draws "MS Sans Serif" at the sizes and in the bold weight that its own font
+// lacks: Liberation Sans where installed, else the desktop's sans serif.
+QString MsSansSerifStandInFamily();
+
 // The desktop's sans serif.
 QString SansSerifFamily();
 

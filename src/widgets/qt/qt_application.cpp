@@ -41,7 +41,8 @@ QtApplication::QtApplication(int& argc, char** argv) {
   if (QApplication::instance() == nullptr) ownApp_ = std::make_unique<QApplication>(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   msSansSerif_ = FromQString(widgets::MsSansSerifFamily());
-  QFont font = ToQFont(Font{}, ToQString(msSansSerif_));
+  msSansSerifStandIn_ = FromQString(widgets::MsSansSerifStandInFamily());
+  QFont font = ToQFont(Font{}, ToQString(msSansSerif_), ToQString(msSansSerifStandIn_));
   QApplication::setFont(font);
 
   auto filter = std::make_unique<HintFilter>();

@@ -39,6 +39,8 @@ class QtApplication final : public Application {
   // The family that the face "MS Sans Serif" is drawn with: the font of fonts-wine when it
   // was loaded, else the desktop's sans serif.
   const std::string& MsSansSerifFamily() const { return msSansSerif_; }
+  // The family for the sizes and the bold weight that "MS Sans Serif" lacks here.
+  const std::string& MsSansSerifStandInFamily() const { return msSansSerifStandIn_; }
 
   void Minimize() override;
   bool IsMinimized() const override { return minimized_; }
@@ -81,6 +83,7 @@ class QtApplication final : public Application {
   std::function<void()> beepHook_;
   std::function<bool()> trayAvailable_;
   std::string msSansSerif_;
+  std::string msSansSerifStandIn_;
   std::vector<ModalLoop> modal_;
   Form* lastActive_ = nullptr;
   bool minimized_ = false;

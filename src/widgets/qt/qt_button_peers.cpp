@@ -1,6 +1,9 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolButton>
 
 #include "widgets/check_box.h"
@@ -35,6 +38,57 @@ class SpeedButtonWidget final : public QToolButton {
       return true;
     }
     return QToolButton::event(event);
+  }
+
+  // The style draws only the flat panel; glyph and caption are centred together, four pixels
+  // apart, and a caption wider than the button is clipped at its edges, never shortened with
+  // an ellipsis ("&Abort!" in its large font must stay readable).
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    const QString caption = option.text;
+    option.text.clear();
+    option.icon = QIcon();
+    painter.drawComplexControl(QStyle::CC_ToolButton, option);
+
+    const bool pressed = option.state & (QStyle::State_Sunken | QStyle::State_On);
+    const QPixmap glyph =
+        icon().isNull() ? QPixmap()
+                        : icon().pixmap(iconSize(), isEnabled() ? QIcon::Normal : QIcon::Disabled,
+                                        isChecked() ? QIcon::On : QIcon::Off);
+    const int glyphWidth = glyph.isNull() ? 0 : iconSize().width();
+    QString plain = caption;
+    plain.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    const int textWidth = caption.isEmpty() ? 0 : fontMetrics().horizontalAdvance(plain);
+    const int spacing = glyphWidth > 0 && textWidth > 0 ? 4 : 0;
+    const int total = glyphWidth + spacing + textWidth;
+    const int shift = pressed ? 1 : 0;
+    int x = (width() - total) / 2 + shift;
+    const QRect area = rect().translated(0, shift);
+    const bool glyphFirst = layoutDirection() != Qt::RightToLeft;
+
+    const auto drawGlyph = [&] {
+      if (glyphWidth == 0) return;
+      painter.drawPixmap(x, area.top() + (height() - iconSize().height()) / 2, glyph);
+      x += glyphWidth + spacing;
+    };
+    const auto drawCaption = [&] {
+      if (textWidth == 0) return;
+      const QRect box(x, area.top(), textWidth, height());
+      style()->drawItemText(
+          &painter, box,
+          Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter | Qt::TextShowMnemonic, palette(),
+          isEnabled(), caption, QPalette::ButtonText);
+      x += textWidth + spacing;
+    };
+    if (glyphFirst) {
+      drawGlyph();
+      drawCaption();
+    } else {
+      drawCaption();
+      drawGlyph();
+    }
   }
 
  private:

@@ -49,7 +49,8 @@ void QtControlPeer::Apply(Property what) {
     case Property::Font:
       if (control_.HasOwnFont()) {
         const Font& font = control_.GetFont();
-        widget_->setFont(ToQFont(font, ToQString(app_.MsSansSerifFamily())));
+        widget_->setFont(ToQFont(font, ToQString(app_.MsSansSerifFamily()),
+                                 ToQString(app_.MsSansSerifStandInFamily())));
         QPalette palette = widget_->palette();
         const QColor color = ToQColor(font.color);
         // An edit's font colours only its text; elsewhere it also reaches the children that

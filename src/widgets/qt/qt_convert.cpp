@@ -66,14 +66,14 @@ QColor ToQColor(Color color) {
   return palette.color(QPalette::WindowText);
 }
 
-QFont ToQFont(const Font& font, const QString& msSansSerifFamily) {
+QFont ToQFont(const Font& font, const QString& msSansSerifFamily, const QString& standInFamily) {
   QString family = ToQString(font.face);
   if (font.face == "MS Sans Serif") {
     family = msSansSerifFamily;
     // A font without outlines has only its own sizes and no bold face (bitmaps are not
-    // emboldened); other sizes and bold text come from the sans serif.
+    // emboldened); other sizes and bold text come from the stand-in.
     if (!QFontDatabase::isScalable(family) && (font.PixelHeight() != 11 || font.bold))
-      family = SansSerifFamily();
+      family = standInFamily;
   }
   QFont result(family);
   result.setPixelSize(font.PixelHeight());
