@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -275,6 +276,11 @@ class QtControlsTest : public QObject {
     Window window(*app_);
     QCOMPARE(QFontInfo(QtApplication::WidgetOf(window.label)->font()).family(),
              QStringLiteral("MS Sans Serif"));
+    // Its letters are not joined: "TM" stays two letters, not a trademark sign.
+    const QFontMetrics metrics(QtApplication::WidgetOf(window.label)->font());
+    QCOMPARE(
+        metrics.horizontalAdvance(QStringLiteral("TM")),
+        metrics.horizontalAdvance(QLatin1Char('T')) + metrics.horizontalAdvance(QLatin1Char('M')));
     // The file has only the 11-pixel size: a larger one comes from the stand-in.
     if (QFontDatabase::hasFamily(QString::fromLatin1(kMsSansSerifStandIn)))
       QCOMPARE(QString::fromStdString(app_->MsSansSerifStandInFamily()),

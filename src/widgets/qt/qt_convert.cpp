@@ -78,6 +78,9 @@ QFont ToQFont(const Font& font, const QString& msSansSerifFamily, const QString&
   QFont result(family);
   result.setPixelSize(font.PixelHeight());
   result.setBold(font.bold);
+  // The bitmap face joins "TM" into a trademark sign when text is shaped; its letters are
+  // drawn one by one, as they were made to be.
+  if (family == msSansSerifFamily) result.setStyleStrategy(QFont::PreferNoShaping);
   return result;
 }
 
