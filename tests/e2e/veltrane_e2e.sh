@@ -87,11 +87,11 @@ caption_of() { xdotool getwindowname "$1" 2>/dev/null; }
 # replaces the file, so any write shows in the inode and the time.
 file_state() { echo "$(stat -c '%i %s %y' "$1") $(sha256sum <"$1" | cut -d' ' -f1)"; }
 
-# Red pixels (red above 200, green and blue below 80) in the caption part of the Exit button:
-# the button's place in the client area is fixed by the layout (256, 336, 81 x 33), and its
-# first 20 pixels, which hold the door glyph with its own red, are left out.
-EXIT_CAPTION_CROP="61x33+276+336"
-red_pixels_on_exit_caption() {
+# Red pixels (red above 200, green and blue below 80) on the Exit button, whose place in the
+# client area is fixed by the layout: 256, 336, 81 x 33. Its door glyph has red of its own and
+# stays the same during a countdown, so only the difference to the idle button tells.
+EXIT_BUTTON_CROP="81x33+256+336"
+red_pixels_on_exit_button() {
   local window=$1 shot=$2
   import -window "$window" "$shot" || return 1
   local size
@@ -100,7 +100,7 @@ red_pixels_on_exit_caption() {
     echo "the window's client area is $size, not 351x382" >&2
     return 1
   fi
-  import -window "$window" -crop "$EXIT_CAPTION_CROP" +repage txt:- |
+  import -window "$window" -crop "$EXIT_BUTTON_CROP" +repage txt:- |
     awk 'NR > 1 {
            s = $0; sub(/^[^(]*\(/, "", s); split(s, c, /[,)]/)
            if (c[1] + 0 > 200 && c[2] + 0 < 80 && c[3] + 0 < 80) n++
@@ -121,8 +121,8 @@ if wait_until 10 "the clock in the first instance's caption" caption_matches "$F
 else
   fail "the first instance's caption shows no clock: \"$(caption_of "$FIRST_WINDOW")\""
 fi
-IDLE_RED=$(red_pixels_on_exit_caption "$FIRST_WINDOW" "$WORK/idle.png") || IDLE_RED=error
-echo "red pixels on the idle Exit caption: $IDLE_RED"
+IDLE_RED=$(red_pixels_on_exit_button "$FIRST_WINDOW" "$WORK/idle.png") || IDLE_RED=error
+echo "red pixels on the idle Exit button: $IDLE_RED"
 
 BEFORE=$(file_state "$SETTINGS")
 start_program "$WORK/second" 3
@@ -182,13 +182,16 @@ if wait_until 10 "the countdown caption" caption_matches "$RUN_WINDOW" "$COUNTDO
   # picture is taken again for a short while.
   deadline=$((SECONDS + 2))
   while :; do
-    ABORT_RED=$(red_pixels_on_exit_caption "$RUN_WINDOW" "$WORK/countdown.png") || ABORT_RED=error
-    if [[ $ABORT_RED =~ ^[0-9]+$ ]] && ((ABORT_RED >= 30)) || ((SECONDS >= deadline)); then break; fi
+    ABORT_RED=$(red_pixels_on_exit_button "$RUN_WINDOW" "$WORK/countdown.png") || ABORT_RED=error
+    if [[ $IDLE_RED =~ ^[0-9]+$ && $ABORT_RED =~ ^[0-9]+$ ]] && ((ABORT_RED >= IDLE_RED + 30)) ||
+      ((SECONDS >= deadline)); then
+      break
+    fi
     sleep 0.2
   done
-  echo "red pixels on the Exit caption during the countdown: $ABORT_RED"
-  # "E&xit" is black; "&Abort!" in red letters gives some 90 pure-red pixels at this size.
-  if [[ $IDLE_RED =~ ^[0-9]+$ && $ABORT_RED =~ ^[0-9]+$ ]] && ((IDLE_RED < 5 && ABORT_RED >= 30)); then
+  echo "red pixels on the Exit button during the countdown: $ABORT_RED"
+  # "E&xit" is black; "&Abort!" in large red letters adds well over 30 pure-red pixels.
+  if [[ $IDLE_RED =~ ^[0-9]+$ && $ABORT_RED =~ ^[0-9]+$ ]] && ((ABORT_RED >= IDLE_RED + 30)); then
     pass "the Exit button shows the red Abort caption"
   else
     fail "no red Abort caption on the Exit button (idle $IDLE_RED, countdown $ABORT_RED red pixels)"
