@@ -9,6 +9,7 @@
 
 #include "store/alarm.h"
 #include "support/fake_system.h"
+#include "support/programs.h"
 
 namespace veltrane::testing {
 
@@ -23,18 +24,6 @@ class RecordingEnd : public EndRequest {
   void Terminate() override { ++terminated; }
   int terminated = 0;
 };
-
-// An active program due on one day (Days index, 0 = Sunday) at hour:minute.
-inline ShutdownProgram DueAt(int dayIndex, std::int32_t hour, std::int32_t minute,
-                             std::int32_t delaySeconds = 0) {
-  ShutdownProgram program;
-  program.Days[static_cast<std::size_t>(dayIndex)] = 1;
-  program.Hour.set(hour);
-  program.Minute.set(minute);
-  program.DelaySeconds.set(delaySeconds);
-  program.Active = 1;
-  return program;
-}
 
 // The record's bytes, for comparing whole records.
 inline std::array<std::uint8_t, kShutdownProgramSize> Bytes(const ShutdownProgram& program) {

@@ -139,7 +139,8 @@ TEST_F(MainWindowTest, ACountdownRunningOutAsksForTheActionAndEndsTheRun) {
 }
 
 TEST_F(MainWindowTest, ADueProgramStoresTheEditsOfTheShownOneThenTakesOverTheWindow) {
-  alarm.PutProgram(4, DueAt(2, 12, 0, 30));  // the fake's clock starts on a Tuesday at 12:00
+  alarm.PutProgram(4,
+                   ShutDownDueAt(2, 12, 0, 30));  // the fake's clock starts on a Tuesday at 12:00
   state.SelectedProgram = 2;
   Start();
   ASSERT_TRUE(app.stepUp(window.SpinEdit1));

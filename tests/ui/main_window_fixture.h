@@ -12,6 +12,7 @@
 #include "engine/module_state.h"
 #include "store/alarm.h"
 #include "support/fake_system.h"
+#include "support/programs.h"
 #include "ui/about_box.h"
 #include "ui/main_window.h"
 #include "widgets/plain/plain_application.h"
@@ -86,15 +87,10 @@ class MainWindowTest : public ::testing::Test {
   TMainWindow window{app, alarm, fake, state, aboutBox};
 };
 
-// An active program due on one day (Days index, 0 = Sunday) at hour:minute.
-inline ShutdownProgram DueAt(int dayIndex, std::int32_t hour, std::int32_t minute,
-                             std::int32_t delaySeconds) {
-  ShutdownProgram program;
-  program.Days[static_cast<std::size_t>(dayIndex)] = 1;
-  program.Hour.set(hour);
-  program.Minute.set(minute);
-  program.DelaySeconds.set(delaySeconds);
-  program.Active = 1;
+// An active shut-down program due on one day (Days index, 0 = Sunday) at hour:minute.
+inline ShutdownProgram ShutDownDueAt(int dayIndex, std::int32_t hour, std::int32_t minute,
+                                     std::int32_t delaySeconds) {
+  ShutdownProgram program = DueAt(dayIndex, hour, minute, delaySeconds);
   program.ShutDown = 1;
   return program;
 }

@@ -138,7 +138,7 @@ TEST_F(MainWindowTest, TheInfoDialogClosesEitherWayAndLeavesTheWindowAsItWas) {
 }
 
 TEST_F(MainWindowTest, AProgramFallingDueWhileTheInfoDialogIsOpenStartsItsCountdown) {
-  alarm.PutProgram(6, DueAt(2, 12, 1, 120));
+  alarm.PutProgram(6, ShutDownDueAt(2, 12, 1, 120));
   app.onModal = [&](widgets::Form&) {
     Wait(59000);
     EXPECT_FALSE(state.ShutdownInProgress);

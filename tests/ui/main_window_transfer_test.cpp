@@ -95,7 +95,7 @@ TEST_F(MainWindowTest, SpinEditsShowTheNearestBoundAndStoreWhatTheyShow) {
 }
 
 TEST_F(MainWindowTest, EveryFieldSurvivesAShowAndReadBack) {
-  ShutdownProgram program = DueAt(5, 7, 45, 100);
+  ShutdownProgram program = ShutDownDueAt(5, 7, 45, 100);
   program.Days[0] = 1;
   program.Forced = 1;
   program.AutoLogon = 1;
@@ -237,7 +237,7 @@ TEST_F(MainWindowTest, DisableHintsSwitchesTheProgramsHintsFromTheNextTick) {
 }
 
 TEST_F(MainWindowTest, ARepeatedShowChangesNoControlAndEndsWithTheWindowUpdate) {
-  ShutdownProgram program = DueAt(3, 8, 15, 3725);
+  ShutdownProgram program = ShutDownDueAt(3, 8, 15, 3725);
   program.UserName.assign("alice");
   alarm.PutProgram(1, program);
   window.UpdateAll();
