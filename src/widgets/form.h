@@ -12,7 +12,7 @@ namespace veltrane::widgets {
 // and the close box, and neither can be resized.
 enum class BorderStyle { Single, Dialog };
 
-// A top-level window. It starts hidden and is centred on the screen the first time it shows.
+// A top-level window. It starts hidden and is centred on the screen each time it shows.
 // Its place's width and height are the client size; left and top are not used.
 class Form : public Container {
  public:

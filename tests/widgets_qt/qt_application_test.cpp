@@ -192,6 +192,21 @@ class QtApplicationTest : public QObject {
     QCOMPARE(window->frameGeometry().center(), area.center());
   }
 
+  void aDialogMovedByTheUserIsCentredAgainAtItsNextShow() {
+    Form dialog(*app_, "AboutBox");
+    dialog.SetBorderStyle(BorderStyle::Dialog);
+    dialog.SetClientSize(334, 139);
+    QWidget* window = QtApplication::WidgetOf(dialog);
+    const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    for (int showing = 1; showing <= 2; ++showing) {
+      dialog.Show();
+      QCOMPARE(window->frameGeometry().center(), centre);
+      window->move(window->pos() + QPoint(40, 30));
+      QVERIFY(window->frameGeometry().center() != centre);
+      dialog.Hide();
+    }
+  }
+
   void anAcceleratorClicksWithoutLatching() {
     Form form(*app_, "MainWindow");
     form.SetClientSize(200, 100);

@@ -109,16 +109,17 @@ class FormPeer final : public QtControlPeer {
 
   Qt::FocusPolicy FocusPolicy() const override { return Qt::NoFocus; }
 
+  // Every show centres the window, so a dialog that the user moved comes back centred; the
+  // main form shows once (coming back from the tray restores it, it does not show it again).
   void Show() {
-    const bool first = !shownBefore_;
-    if (first) {
+    if (!shownBefore_) {
       shownBefore_ = true;
       RebuildTabChain(form_);
-      Centre();
     }
+    Centre();
     widget_->show();
     // The frame is known only once the window is shown.
-    if (first) Centre();
+    Centre();
     if (form_.ActiveControl() != nullptr) ApplyOwn(Property::ActiveControl);
     app_.formShown(form_);
   }
