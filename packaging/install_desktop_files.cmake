@@ -9,6 +9,8 @@ set(executable "${CMAKE_INSTALL_PREFIX}/lib/veltrane/veltrane")
 # the value's own string escaping doubles every backslash once more.
 string(REGEX REPLACE "([\"`$\\\\])" "\\\\\\1" quoted "${executable}")
 string(REPLACE "\\" "\\\\" quoted "${quoted}")
+# A literal percent sign is written %% (field codes start with %).
+string(REPLACE "%" "%%" quoted "${quoted}")
 set(VELTRANE_INSTALLED_EXECUTABLE "\"${quoted}\"")
 
 configure_file("${VELTRANE_PACKAGING_DIR}/veltrane.desktop.in"
