@@ -109,17 +109,22 @@ TEST_F(LinuxInstanceMarkerTest, TitleCannotLeaveTheRuntimeDirectory) {
   EXPECT_FALSE(LinuxInstanceMarker().FindWindowA(kClass, kTitle));
 }
 
-TEST_F(LinuxInstanceMarkerTest, WithoutRuntimeDirectoryTheTempDirNamesTheUser) {
-  TemporaryDirectory temp;
-  const ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", nullptr);
-  const ScopedEnvironment tmpdir("TMPDIR", temp.path().c_str());
+TEST_F(LinuxInstanceMarkerTest, WithoutUsableRuntimeDirectoryTheTempDirNamesTheUser) {
+  // No runtime directory at all, and one that names a folder that is gone (as after su).
+  const std::string gone = runtime.path() + "/gone";
+  for (const char* runtimeDirectory : {static_cast<const char*>(nullptr), gone.c_str()}) {
+    SCOPED_TRACE(runtimeDirectory ? runtimeDirectory : "unset");
+    TemporaryDirectory temp;
+    const ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", runtimeDirectory);
+    const ScopedEnvironment tmpdir("TMPDIR", temp.path().c_str());
 
-  LinuxInstanceMarker marker;
-  marker.TakeInstanceMarker(kClass, kTitle);
-  EXPECT_EQ(temp.entries(),
-            std::vector<std::string>{"veltrane-2.0.2-" + std::to_string(getuid()) + ".lock"});
-  EXPECT_TRUE(LinuxInstanceMarker().FindWindowA(kClass, kTitle));
-  EXPECT_TRUE(runtime.entries().empty());
+    LinuxInstanceMarker marker;
+    marker.TakeInstanceMarker(kClass, kTitle);
+    EXPECT_EQ(temp.entries(),
+              std::vector<std::string>{"veltrane-2.0.2-" + std::to_string(getuid()) + ".lock"});
+    EXPECT_TRUE(LinuxInstanceMarker().FindWindowA(kClass, kTitle));
+    EXPECT_TRUE(runtime.entries().empty());
+  }
 }
 
 }  // namespace

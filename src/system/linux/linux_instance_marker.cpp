@@ -28,7 +28,10 @@ std::string MarkerPath(const std::string& title) {
   std::string name;
   for (const char c : title) name += FileNameCharacter(c);
   // The runtime directory is the user's own; the shared temp dir needs the user in the name.
-  if (std::string directory = AbsoluteDirectoryFrom("XDG_RUNTIME_DIR"); !directory.empty())
+  // A runtime directory we cannot write (left over from another user after su, or gone) is
+  // passed over, as the XDG rules ask, so that a marker can always be taken.
+  if (std::string directory = AbsoluteDirectoryFrom("XDG_RUNTIME_DIR");
+      !directory.empty() && access(directory.c_str(), W_OK | X_OK) == 0)
     return directory + "/" + name + ".lock";
   std::string directory = AbsoluteDirectoryFrom("TMPDIR");
   if (directory.empty()) directory = "/tmp";
