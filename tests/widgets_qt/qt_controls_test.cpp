@@ -137,6 +137,28 @@ class QtControlsTest : public QObject {
     QVERIFY(!button->isChecked());
   }
 
+  void aLampShowsItsPressedPictureWhileHeldAndItsDownPictureWhenLatched() {
+    Window window(*app_);
+    const auto solid = [](std::uint32_t argb) { return Bitmap{8, 8, std::vector(64, argb)}; };
+    constexpr std::uint32_t kUp = 0xFF00FF00, kGreyed = 0xFF808080, kPressed = 0xFF0000FF,
+                            kDown = 0xFFFFFF00;
+    window.lamp.SetCaption("");
+    window.lamp.SetGlyph(Glyph{{solid(kUp), solid(kGreyed), solid(kPressed), solid(kDown)}});
+    ShowAndSettle(window);
+    auto* button = Real<QToolButton>(window.lamp);
+    QVERIFY(button != nullptr);
+    const auto centre = [button] {
+      return button->grab().toImage().pixel(button->width() / 2, button->height() / 2);
+    };
+    QCOMPARE(centre(), QRgb{kUp});
+    QTest::mousePress(button, Qt::LeftButton);
+    QCOMPARE(centre(), QRgb{kPressed});
+    QTest::mouseRelease(button, Qt::LeftButton);
+    QCOMPARE(centre(), QRgb{kDown});
+    window.lamp.SetEnabled(false);
+    QCOMPARE(centre(), QRgb{kGreyed});
+  }
+
   void aButtonsFontColourShowsOnItsCaption() {
     Window window(*app_);
     ShowAndSettle(window);

@@ -53,10 +53,14 @@ class SpeedButtonWidget final : public QToolButton {
     painter.drawComplexControl(QStyle::CC_ToolButton, option);
 
     const bool pressed = option.state & (QStyle::State_Sunken | QStyle::State_On);
-    const QPixmap glyph =
-        icon().isNull() ? QPixmap()
-                        : icon().pixmap(iconSize(), isEnabled() ? QIcon::Normal : QIcon::Disabled,
-                                        isChecked() ? QIcon::On : QIcon::Off);
+    // While the mouse holds the button down, a glyph with a pressed picture shows it.
+    const bool held =
+        isDown() && isEnabled() && !icon().availableSizes(QIcon::Selected, QIcon::Off).isEmpty();
+    const QIcon::Mode mode = !isEnabled() ? QIcon::Disabled
+                             : held       ? QIcon::Selected
+                                          : QIcon::Normal;
+    const QIcon::State state = isChecked() && !held ? QIcon::On : QIcon::Off;
+    const QPixmap glyph = icon().isNull() ? QPixmap() : icon().pixmap(iconSize(), mode, state);
     const int glyphWidth = glyph.isNull() ? 0 : iconSize().width();
     QString plain = caption;
     plain.remove(QRegularExpression(QStringLiteral("&(?!&)")));
