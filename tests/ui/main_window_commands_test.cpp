@@ -108,12 +108,8 @@ TEST_F(MainWindowTest, ACountdownRunningOutAsksForTheActionAndEndsTheRun) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeSystem system;
-    TAlarm store(system);
-    ModuleState module;
-    widgets::PlainApplication application;
-    TAboutBox about(application);
-    TMainWindow main(application, store, system, module, about);
+    WindowRun run;
+    auto& [system, store, module, application, about, main] = run;
     ShutdownProgram program;
     program.ShutDown = c.shutDown;
     program.Reboot = c.reboot;
@@ -166,12 +162,8 @@ TEST_F(MainWindowTest, ADueProgramStoresTheEditsOfTheShownOneThenTakesOverTheWin
 TEST_F(MainWindowTest, StartMinimizedWithACommandLineProgramComesBackOnlyWhenItAsks) {
   for (const bool bringToFront : {false, true}) {
     SCOPED_TRACE(bringToFront ? "brings to front" : "stays in the tray");
-    FakeSystem system;
-    TAlarm store(system);
-    ModuleState module;
-    widgets::PlainApplication application;
-    TAboutBox about(application);
-    TMainWindow main(application, store, system, module, about);
+    WindowRun run;
+    auto& [system, store, module, application, about, main] = run;
     ShutdownProgram program;
     program.Reboot = 1;
     program.DelaySeconds.set(60);

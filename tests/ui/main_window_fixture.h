@@ -87,6 +87,17 @@ class MainWindowTest : public ::testing::Test {
   TMainWindow window{app, alarm, fake, state, aboutBox};
 };
 
+// A whole run of its own (system, store, module state, application, dialogs), for table cases
+// that each need a fresh window.
+struct WindowRun {
+  FakeSystem system;
+  TAlarm store{system};
+  ModuleState module;
+  widgets::PlainApplication application;
+  TAboutBox about{application};
+  TMainWindow main{application, store, system, module, about};
+};
+
 // An active shut-down program due on one day (Days index, 0 = Sunday) at hour:minute.
 inline ShutdownProgram ShutDownDueAt(int dayIndex, std::int32_t hour, std::int32_t minute,
                                      std::int32_t delaySeconds) {
