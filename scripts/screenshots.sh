@@ -9,14 +9,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 BUILD=${1:-build/linux-test}
+# shellcheck source=../tests/e2e/x_session.sh
+source "$ROOT/tests/e2e/x_session.sh"
+x_session_own_bus "$0" "$@"
 
 if [ ! -f "$BUILD/CMakeCache.txt" ]; then cmake --preset linux-test; fi
 cmake --build "$BUILD" --target veltrane veltrane_settings_writer -- -j2
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/veltrane-shots.XXXXXX")
 APP_PIDS=()
-# shellcheck source=../tests/e2e/x_session.sh
-source "$ROOT/tests/e2e/x_session.sh"
 cleanup() {
   local pid
   for pid in "${APP_PIDS[@]}"; do stop_process "$pid"; done
@@ -26,10 +27,11 @@ cleanup() {
 trap cleanup EXIT
 
 APP="$WORK/app"
-mkdir -p "$APP"
+export XDG_CONFIG_HOME="$WORK/config"
+mkdir -p "$APP" "$XDG_CONFIG_HOME/veltrane"
 cp "$BUILD/src/app/veltrane" "$APP/veltrane"
 cp packaging/VELTRANE.HLP "$APP/VELTRANE.HLP"
-"$BUILD/tests/e2e/veltrane_settings_writer" "$APP/VRN20.VRN" \
+"$BUILD/tests/e2e/veltrane_settings_writer" "$XDG_CONFIG_HOME/veltrane/VRN20.VRN" \
   --program 1 --days mon,tue,wed,thu,fri --time 22:30 --delay 300 --action poweroff \
   --active --front
 

@@ -50,7 +50,8 @@ class TAlarm {
   // the NT platform.
   bool IsNTPlatform() const;
 
-  // Fills the store from the settings file beside the executable; every failure is silent.
+  // Fills the store from the settings file in the settings directory (or, until the first
+  // save, from one an earlier version left beside the executable); every failure is silent.
   void LoadSettings();
   // Writes the store to the settings file; every failure is silent, the store never changes.
   void SaveSettings() const;

@@ -53,6 +53,11 @@ static_assert(PiecesTileTheImage());
 constexpr const char* kTemporarySuffix = ".tmp";
 
 std::string SettingsPath(System& system) {
+  return system.SettingsDirectory() + kSettingsFileName;
+}
+
+// Where earlier versions kept the file on every system; on Windows it is still the place.
+std::string FormerSettingsPath(System& system) {
   return ExecutableDirectory(system) + kSettingsFileName;
 }
 
@@ -81,8 +86,15 @@ void TAlarm::OverlaySettingsImage(const std::uint8_t* bytes, std::size_t length)
 }
 
 void TAlarm::LoadSettings() {
-  FileOpenResult opened =
-      system_.CreateFileA(SettingsPath(system_), FileAccess::Read, FileCreation::OpenExisting);
+  const std::string path = SettingsPath(system_);
+  FileOpenResult opened = system_.CreateFileA(path, FileAccess::Read, FileCreation::OpenExisting);
+  // The plan of an earlier version is picked up until the first save writes the new file; the
+  // old file stays where it is.
+  if (!opened.file && opened.error == kERROR_FILE_NOT_FOUND) {
+    const std::string former = FormerSettingsPath(system_);
+    if (former != path)
+      opened = system_.CreateFileA(former, FileAccess::Read, FileCreation::OpenExisting);
+  }
   if (!opened.file) return;
   // Each piece lands at its own place; whatever a short read leaves out keeps its value.
   auto image = SettingsImage();
@@ -94,17 +106,28 @@ void TAlarm::LoadSettings() {
 // The new image goes to a temporary file first and then takes the old file's place in one
 // step, so that a failure or a crash at any moment leaves either the old or the new file.
 void TAlarm::SaveSettings() const {
-  const std::string path = SettingsPath(system_);
+  const std::string directory = system_.SettingsDirectory();
+  const std::string path = directory + kSettingsFileName;
   // Holding the old file keeps another instance out, and a file that may not be written
   // (read-only, held, a directory) must survive the save as it is.
   FileOpenResult target =
       system_.CreateFileA(path, FileAccess::ReadWrite, FileCreation::OpenExisting);
   if (!target.file && target.error != kERROR_FILE_NOT_FOUND) return;
+  // The first save makes the folder; whether it was made here is not looked at.
+  if (!target.file) system_.CreateDirectoryA(directory);
 
   const std::string temporaryPath = path + kTemporarySuffix;
   FileOpenResult temporary =
       system_.CreateFileA(temporaryPath, FileAccess::ReadWrite, FileCreation::CreateAlways);
-  if (!temporary.file) return;
+  if (!temporary.file) {
+    // A killed save may have left the name taken by a file we may not open, or something
+    // made a folder of it: clear it away once and try again.
+    system_.DeleteFileA(temporaryPath);
+    system_.RemoveDirectoryA(temporaryPath);
+    temporary =
+        system_.CreateFileA(temporaryPath, FileAccess::ReadWrite, FileCreation::CreateAlways);
+    if (!temporary.file) return;
+  }
 
   const auto image = SettingsImage();
   bool complete = true;

@@ -107,11 +107,19 @@ class System {
   virtual std::string GetModuleFileNameA() = 0;
   // Characters that end a directory in a path of this system.
   virtual std::string_view PathDelimiters() const = 0;
+  // Where the settings live, ending in a delimiter: the executable's directory on Windows;
+  // on Linux the user's own folder, $XDG_CONFIG_HOME/veltrane/ (default ~/.config/veltrane/).
+  virtual std::string SettingsDirectory() = 0;
 
   // Opens or creates a file, never shared. CreateAlways makes it empty (owner-only on Linux).
   virtual FileOpenResult CreateFileA(const std::string& path, FileAccess access,
                                      FileCreation creation) = 0;
   virtual bool DeleteFileA(const std::string& path) = 0;
+  // Creates a directory, owner-only on Linux together with any missing parent; false when it
+  // already exists or cannot be made. The path may end in a delimiter.
+  virtual bool CreateDirectoryA(const std::string& path) = 0;
+  // Removes an empty directory.
+  virtual bool RemoveDirectoryA(const std::string& path) = 0;
   // Puts replacement in place of target in one step: at every instant target names either the
   // old file or the new one. heldTarget, when given, is target opened by the caller; it is
   // released no earlier than the system allows the replacement.
@@ -121,8 +129,7 @@ class System {
   // Whether another instance's marker (application window class and title) exists.
   virtual bool FindWindowA(const std::string& className, const std::string& windowName) = 0;
   // Sets up this instance's marker; it lasts until the process ends.
-  virtual void TakeInstanceMarker(const std::string& className,
-                                  const std::string& windowName) = 0;
+  virtual void TakeInstanceMarker(const std::string& className, const std::string& windowName) = 0;
 
   // Milliseconds since the system started, wrapping at 2^32.
   virtual std::uint32_t GetTickCount() = 0;

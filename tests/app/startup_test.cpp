@@ -128,7 +128,7 @@ TEST(ModuleStartup, AsksForAnotherInstanceFirstAndLoadsTheSettingsLast) {
     std::vector<std::uint8_t> file(kSettingsFileSize, 0);
     file[1270] = 1;
     file[0] = 1;
-    system.files["/opt/veltrane/VRN20.VRN"].data = file;
+    system.files["/home/tester/.config/veltrane/VRN20.VRN"].data = file;
     TAlarm alarm(system);
     ModuleState state;
 
@@ -145,7 +145,7 @@ TEST(ModuleStartup, AsksForAnotherInstanceFirstAndLoadsTheSettingsLast) {
     ShutdownProgram first;
     alarm.GetProgram(1, first);
     EXPECT_EQ(first.Days[0], 1);
-    EXPECT_EQ(system.calls.back(), "CloseHandle(/opt/veltrane/VRN20.VRN)");
+    EXPECT_EQ(system.calls.back(), "CloseHandle(/home/tester/.config/veltrane/VRN20.VRN)");
     EXPECT_TRUE(system.markersTaken.empty());
   }
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The real program on a private X display with a window manager and a tray host, in a folder of
-# its own so that its settings file lands there, with the exit request in dry-run mode.
+# The real program on a private X display with a window manager and a tray host, under a session
+# bus of its own, with its settings in a config folder of the run and the exit request in
+# dry-run mode.
 #
 #   veltrane_e2e.sh VELTRANE SETTINGS_WRITER HELP_FILE
 #
@@ -19,10 +20,12 @@ VELTRANE_BUILT=$1
 SETTINGS_WRITER=$2
 HELP_FILE=$3
 
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/veltrane-e2e.XXXXXX")
-APP_PIDS=()
 # shellcheck source=x_session.sh
 source "$(dirname "$0")/x_session.sh"
+x_session_own_bus "$0" "$@"
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/veltrane-e2e.XXXXXX")
+APP_PIDS=()
 
 cleanup() {
   local pid
@@ -46,8 +49,9 @@ check() {
 }
 
 APP="$WORK/app"
-SETTINGS="$APP/VRN20.VRN"
-mkdir -p "$APP"
+export XDG_CONFIG_HOME="$WORK/config"
+SETTINGS="$XDG_CONFIG_HOME/veltrane/VRN20.VRN"
+mkdir -p "$APP" "$XDG_CONFIG_HOME/veltrane"
 cp "$VELTRANE_BUILT" "$APP/veltrane"
 cp "$HELP_FILE" "$APP/VELTRANE.HLP"
 
@@ -215,6 +219,9 @@ fi
 check "settings file is 1281 bytes after the action" \
   "settings file is $(stat -c %s "$SETTINGS") bytes after the action" \
   [ "$(stat -c %s "$SETTINGS")" = 1281 ]
+check "nothing was saved beside the executable" \
+  "the program's folder holds $(ls "$APP" | tr '\n' ' ')" \
+  [ "$(ls "$APP" | tr '\n' ' ')" = "VELTRANE.HLP veltrane " ]
 
 if ((FAILURES > 0)); then
   for log in first second countdown; do

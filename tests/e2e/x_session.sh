@@ -1,11 +1,22 @@
 # shellcheck shell=bash
 # A private X session for the end-to-end run and the screenshots: Xvfb on a free display,
 # openbox as window manager and trayer as tray host, all stopped again on exit.
-# Sourced by bash scripts; they call x_session_start after setting WORK (a temp folder).
+# Sourced by bash scripts; they call x_session_own_bus first thing, and x_session_start after
+# setting WORK (a temp folder).
 #
 # Every wait is bounded: wait_until gives up after its timeout and says what it waited for.
 
 X_SESSION_PIDS=()
+
+# x_session_own_bus SCRIPT ARGS...: runs the calling script again under a session bus of its
+# own, which dbus-run-session ends with it. A display without a session bus makes D-Bus
+# autolaunch one, and that daemon outlives the run.
+x_session_own_bus() {
+  if [ "${X_SESSION_OWN_BUS:-}" != 1 ]; then
+    command -v dbus-run-session >/dev/null || { echo "missing tool: dbus-run-session" >&2; exit 1; }
+    X_SESSION_OWN_BUS=1 exec dbus-run-session -- bash "$@"
+  fi
+}
 
 # wait_until SECONDS DESCRIPTION COMMAND...: polls COMMAND every 0.1 s until it succeeds.
 wait_until() {
@@ -36,6 +47,16 @@ x_session_stop() {
   local i
   for ((i = ${#X_SESSION_PIDS[@]} - 1; i >= 0; i--)); do stop_process "${X_SESSION_PIDS[i]}"; done
   X_SESSION_PIDS=()
+
+# x_session_own_bus SCRIPT ARGS...: runs the calling script again under a session bus of its
+# own, which dbus-run-session ends with it. A display without a session bus makes D-Bus
+# autolaunch one, and that daemon outlives the run.
+x_session_own_bus() {
+  if [ "${X_SESSION_OWN_BUS:-}" != 1 ]; then
+    command -v dbus-run-session >/dev/null || { echo "missing tool: dbus-run-session" >&2; exit 1; }
+    X_SESSION_OWN_BUS=1 exec dbus-run-session -- bash "$@"
+  fi
+}
 }
 
 window_manager_ready() {
@@ -70,12 +91,13 @@ x_session_start() {
   X_SESSION_PIDS+=($!)
   wait_until 20 "trayer to show the tray" tray_ready || return 1
 
-  # The program's own session: its instance marker in a folder of the run, no session bus
-  # (so the tray icon goes to trayer through the X protocol), the X backend of Qt.
+  # The program's own session: its instance marker in a folder of the run, the run's own
+  # session bus with no tray watcher on it (so the tray icon goes to trayer through the X
+  # protocol), no session manager, the X backend of Qt.
   export XDG_RUNTIME_DIR="$WORK/runtime"
   mkdir -p "$XDG_RUNTIME_DIR"
   chmod 700 "$XDG_RUNTIME_DIR"
-  unset DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER
+  unset SESSION_MANAGER
   export QT_QPA_PLATFORM=xcb
 }
 

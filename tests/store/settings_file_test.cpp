@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,19 @@ using testing::SettingsImageBytes;
 
 using Bytes = std::vector<std::uint8_t>;
 
-const std::string kPath = "/opt/veltrane/VRN20.VRN";
+const std::string kPath = "/home/tester/.config/veltrane/VRN20.VRN";
+// Where earlier versions kept the file: beside the executable.
+const std::string kFormerPath = "/opt/veltrane/VRN20.VRN";
 
 Bytes ToBytes(const SettingsImageBytes& image) {
   return Bytes(image.begin(), image.end());
 }
+
+// A way the settings file can be out of reach.
+struct OutOfReach {
+  const char* name;
+  void (*prepare)(FakeSystem&);
+};
 
 class SettingsFileTest : public ::testing::Test {
  protected:
@@ -129,18 +138,118 @@ TEST_F(SettingsFileTest, FirstStartWithoutFile) {
   alarm.SaveSettings();
   EXPECT_EQ(system.files[kPath].data, Bytes(kSettingsFileSize, 0));
   EXPECT_EQ(system.files.size(), 1u);
+  // The folder is made before the file goes into it.
+  EXPECT_EQ(system.directories, std::set<std::string>{"/home/tester/.config/veltrane/"});
+  const auto made = std::find(system.calls.begin(), system.calls.end(),
+                              "CreateDirectoryA(/home/tester/.config/veltrane/)");
+  const auto created =
+      std::find(system.calls.begin(), system.calls.end(), "CreateFileA(" + kPath + ".tmp,create)");
+  EXPECT_LT(made, created);
+
+  // An existing file means an existing folder: later saves make none.
+  system.calls.clear();
+  alarm.SaveSettings();
+  EXPECT_TRUE(system.callsStartingWith("CreateDirectoryA").empty());
+}
+
+// An earlier version kept the file beside the executable: that file is read while the new one
+// does not exist, the first save writes the new one, and the old one stays as it was.
+TEST_F(SettingsFileTest, FormerFileBesideTheExecutableIsPickedUpUntilTheFirstSave) {
+  system.files[kFormerPath].data = ToBytes(PatternImage(1));
+  TAlarm alarm(system);
+  alarm.LoadSettings();
+  EXPECT_EQ(alarm.SettingsImage(), PatternImage(1));
+
+  const auto image = PatternImage(2);
+  alarm.OverlaySettingsImage(image.data(), image.size());
+  alarm.SaveSettings();
+  EXPECT_EQ(system.files[kPath].data, ToBytes(PatternImage(2)));
+  EXPECT_EQ(system.files[kFormerPath].data, ToBytes(PatternImage(1)));
+
+  system.calls.clear();
+  TAlarm next(system);
+  next.LoadSettings();
+  EXPECT_EQ(next.SettingsImage(), PatternImage(2));
+  EXPECT_TRUE(system.callsStartingWith("CreateFileA(" + kFormerPath).empty());
+}
+
+// Only a missing file sends the load to the former place: a file that is there but cannot be
+// read is not passed over for an older plan.
+TEST_F(SettingsFileTest, FormerFileIsNotReadInPlaceOfOneThatCannotBeOpened) {
+  const OutOfReach cases[] = {
+      {"held by another process", [](FakeSystem& s) { s.files[kPath].heldByOther = true; }},
+      {"directory", [](FakeSystem& s) { s.files[kPath].isDirectory = true; }},
+  };
+  for (const OutOfReach& c : cases) {
+    system = FakeSystem();
+    system.files[kFormerPath].data = ToBytes(PatternImage(1));
+    putFile(ToBytes(PatternImage(3)));
+    c.prepare(system);
+    TAlarm alarm = filledStore(2);
+    alarm.LoadSettings();
+    EXPECT_EQ(alarm.SettingsImage(), PatternImage(2)) << c.name;
+    EXPECT_TRUE(system.callsStartingWith("CreateFileA(" + kFormerPath).empty()) << c.name;
+  }
+}
+
+// Where the settings directory is the executable's (Windows), the file is looked for once.
+TEST_F(SettingsFileTest, SettingsBesideTheExecutableAreOpenedOnce) {
+  system.settingsDirectory = "/opt/veltrane/";
+  TAlarm alarm(system);
+  alarm.LoadSettings();
+  EXPECT_EQ(system.callsStartingWith("CreateFileA"),
+            std::vector<std::string>{"CreateFileA(" + kFormerPath + ",read)"});
+}
+
+// A save killed at the wrong moment, or a stray folder, may leave the temporary name taken.
+// What can be cleared away is, and the save goes on; what is in use stays, and the save fails.
+TEST_F(SettingsFileTest, LeftoverTemporaryFileIsClearedAwayUnlessInUse) {
+  struct Leftover {
+    const char* name;
+    void (*prepare)(FakeSystem::File&);
+    bool saves;
+  };
+  const Leftover cases[] = {
+      {"another user's file", [](FakeSystem::File& f) { f.foreign = true; }, true},
+      {"empty folder", [](FakeSystem::File& f) { f.isDirectory = true; }, true},
+      {"held by a save under way", [](FakeSystem::File& f) { f.heldByOther = true; }, false},
+      {"read-only file", [](FakeSystem::File& f) { f.readOnly = true; }, false},
+  };
+  const std::string temporary = kPath + ".tmp";
+  for (const bool oldExists : {true, false}) {
+    for (const Leftover& c : cases) {
+      const std::string what = std::string(c.name) + (oldExists ? ", old file" : ", no old file");
+      system = FakeSystem();
+      if (oldExists) putFile(ToBytes(PatternImage(2)));
+      system.files[temporary].data = Bytes{7, 7, 7};
+      c.prepare(system.files[temporary]);
+      const FakeSystem::File leftover = system.files[temporary];
+
+      filledStore(1).SaveSettings();
+
+      if (c.saves) {
+        EXPECT_EQ(system.files[kPath].data, ToBytes(PatternImage(1))) << what;
+        EXPECT_EQ(system.files.count(temporary), 0u) << what;
+      } else {
+        EXPECT_EQ(system.files.count(kPath), oldExists ? 1u : 0u) << what;
+        if (oldExists) {
+          EXPECT_EQ(system.files[kPath].data, ToBytes(PatternImage(2))) << what;
+        }
+        EXPECT_EQ(system.files[temporary].data, leftover.data) << what;
+      }
+    }
+  }
 }
 
 TEST_F(SettingsFileTest, LoadReadsTheDescribedPiecesWithoutWriteAccessAndCloses) {
   putFile(ToBytes(PatternImage(1)));
   TAlarm alarm(system);
   alarm.LoadSettings();
-  const std::vector<std::string> expected = {
-      "GetModuleFileNameA", "CreateFileA(" + kPath + ",read)",
-      "ReadFile(1010)",     "ReadFile(256)",
-      "ReadFile(4)",        "ReadFile(1)",
-      "ReadFile(1)",        "ReadFile(1)",
-      "ReadFile(8)",        "CloseHandle(" + kPath + ")"};
+  const std::vector<std::string> expected = {"SettingsDirectory", "CreateFileA(" + kPath + ",read)",
+                                             "ReadFile(1010)",    "ReadFile(256)",
+                                             "ReadFile(4)",       "ReadFile(1)",
+                                             "ReadFile(1)",       "ReadFile(1)",
+                                             "ReadFile(8)",       "CloseHandle(" + kPath + ")"};
   EXPECT_EQ(system.calls, expected);
 }
 
@@ -148,7 +257,7 @@ TEST_F(SettingsFileTest, SaveWritesTheDescribedPiecesAndReplacesInOneStep) {
   putFile(ToBytes(PatternImage(2)));
   filledStore(1).SaveSettings();
   const std::string temporary = kPath + ".tmp";
-  const std::vector<std::string> expected = {"GetModuleFileNameA",
+  const std::vector<std::string> expected = {"SettingsDirectory",
                                              "CreateFileA(" + kPath + ",write)",
                                              "CreateFileA(" + temporary + ",create)",
                                              "WriteFile(1010)",
@@ -170,11 +279,11 @@ TEST_F(SettingsFileTest, SaveWritesTheDescribedPiecesAndReplacesInOneStep) {
 TEST_F(SettingsFileTest, PathIsFormedAnewEachTime) {
   TAlarm alarm = filledStore(1);
   alarm.SaveSettings();
-  system.executablePath = "/home/user/bin/veltrane";
+  system.settingsDirectory = "/home/other/.config/veltrane/";
   alarm.SaveSettings();
-  EXPECT_EQ(system.files["/home/user/bin/VRN20.VRN"].data, ToBytes(PatternImage(1)));
+  EXPECT_EQ(system.files["/home/other/.config/veltrane/VRN20.VRN"].data, ToBytes(PatternImage(1)));
 
-  system.files["/home/user/bin/VRN20.VRN"].data = ToBytes(PatternImage(3));
+  system.files["/home/other/.config/veltrane/VRN20.VRN"].data = ToBytes(PatternImage(3));
   alarm.LoadSettings();
   EXPECT_EQ(alarm.SettingsImage(), PatternImage(3));
 }

@@ -81,10 +81,13 @@ void FakeSystem::setLocalTime(int year, int month, int day, int hour, int minute
   const year_month_day date{std::chrono::year{year}, std::chrono::month{unsigned(month)},
                             std::chrono::day{unsigned(day)}};
   const weekday wd{sys_days{date}};
-  localTime = SystemTime{static_cast<std::uint16_t>(year),   static_cast<std::uint16_t>(month),
+  localTime = SystemTime{static_cast<std::uint16_t>(year),
+                         static_cast<std::uint16_t>(month),
                          static_cast<std::uint16_t>(wd.c_encoding()),
-                         static_cast<std::uint16_t>(day),    static_cast<std::uint16_t>(hour),
-                         static_cast<std::uint16_t>(minute), static_cast<std::uint16_t>(second),
+                         static_cast<std::uint16_t>(day),
+                         static_cast<std::uint16_t>(hour),
+                         static_cast<std::uint16_t>(minute),
+                         static_cast<std::uint16_t>(second),
                          0};
   localMilliseconds_ = 0;
 }
@@ -141,6 +144,11 @@ std::string FakeSystem::GetModuleFileNameA() {
   return executablePath;
 }
 
+std::string FakeSystem::SettingsDirectory() {
+  record("SettingsDirectory");
+  return settingsDirectory;
+}
+
 FileOpenResult FakeSystem::CreateFileA(const std::string& path, FileAccess access,
                                        FileCreation creation) {
   const bool forWriting = access == FileAccess::ReadWrite;
@@ -153,7 +161,7 @@ FileOpenResult FakeSystem::CreateFileA(const std::string& path, FileAccess acces
     if (!directoryWritable) return {nullptr, kERROR_ACCESS_DENIED};
   } else {
     File& file = it->second;
-    if (file.isDirectory) return {nullptr, kERROR_ACCESS_DENIED};
+    if (file.isDirectory || file.foreign) return {nullptr, kERROR_ACCESS_DENIED};
     if (file.heldByOther || file.openHere) return {nullptr, kERROR_SHARING_VIOLATION};
     if ((forWriting || create) && file.readOnly) return {nullptr, kERROR_ACCESS_DENIED};
   }
@@ -164,9 +172,22 @@ FileOpenResult FakeSystem::CreateFileA(const std::string& path, FileAccess acces
 bool FakeSystem::DeleteFileA(const std::string& path) {
   if (record("DeleteFileA", path)) return false;
   auto it = files.find(path);
-  if (it == files.end() || it->second.readOnly || it->second.heldByOther ||
-      it->second.openHere || it->second.isDirectory)
+  if (it == files.end() || it->second.readOnly || it->second.heldByOther || it->second.openHere ||
+      it->second.isDirectory)
     return false;
+  files.erase(it);
+  return true;
+}
+
+bool FakeSystem::CreateDirectoryA(const std::string& path) {
+  if (record("CreateDirectoryA", path) || !directoryWritable) return false;
+  return directories.insert(path).second;
+}
+
+bool FakeSystem::RemoveDirectoryA(const std::string& path) {
+  if (record("RemoveDirectoryA", path)) return false;
+  auto it = files.find(path);
+  if (it == files.end() || !it->second.isDirectory) return false;
   files.erase(it);
   return true;
 }
@@ -179,9 +200,8 @@ bool FakeSystem::ReplaceFileA(const std::string& target, const std::string& repl
   auto from = files.find(replacement);
   if (from == files.end() || from->second.openHere || from->second.heldByOther) return false;
   auto to = files.find(target);
-  if (to != files.end() &&
-      (to->second.readOnly || to->second.heldByOther || to->second.openHere ||
-       to->second.isDirectory))
+  if (to != files.end() && (to->second.readOnly || to->second.heldByOther || to->second.openHere ||
+                            to->second.isDirectory))
     return false;
   File moved = std::move(from->second);
   files.erase(from);
@@ -194,8 +214,7 @@ bool FakeSystem::FindWindowA(const std::string& className, const std::string& wi
   return otherInstanceRunning;
 }
 
-void FakeSystem::TakeInstanceMarker(const std::string& className,
-                                    const std::string& windowName) {
+void FakeSystem::TakeInstanceMarker(const std::string& className, const std::string& windowName) {
   record("TakeInstanceMarker", className + "," + windowName);
   markersTaken.push_back(className + "," + windowName);
 }
@@ -238,19 +257,19 @@ bool FakeSystem::LookupPrivilegeValueA(const char* systemName, const std::string
 }
 
 bool FakeSystem::AdjustTokenPrivileges(Handle token, bool disableAllPrivileges,
-                                       const TokenPrivileges& newState,
-                                       std::uint32_t bufferLength, std::uint32_t* returnLength) {
+                                       const TokenPrivileges& newState, std::uint32_t bufferLength,
+                                       std::uint32_t* returnLength) {
   const bool failed =
-      record("AdjustTokenPrivileges", std::string(disableAllPrivileges ? "disable" : "keep") +
-                                          "," + std::to_string(bufferLength) + "," +
+      record("AdjustTokenPrivileges", std::string(disableAllPrivileges ? "disable" : "keep") + "," +
+                                          std::to_string(bufferLength) + "," +
                                           (returnLength ? std::to_string(*returnLength) : "null"));
   adjustedPrivileges.push_back(newState);
   return !failed && token == tokenHandle;
 }
 
 bool FakeSystem::ExitWindowsEx(std::uint32_t flags, std::uint32_t reserved) {
-  const bool failed = record("ExitWindowsEx", std::to_string(flags) + "," +
-                                                  std::to_string(reserved));
+  const bool failed =
+      record("ExitWindowsEx", std::to_string(flags) + "," + std::to_string(reserved));
   exitRequests.push_back(flags);
   return !failed;
 }

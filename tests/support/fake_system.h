@@ -17,10 +17,11 @@ class FakeSystem : public System {
  public:
   struct File {
     std::vector<std::uint8_t> data;
-    bool readOnly = false;      // like the read-only attribute: no write, delete or replace
-    bool heldByOther = false;   // another process holds it without sharing
+    bool readOnly = false;     // like the read-only attribute: no write, delete or replace
+    bool heldByOther = false;  // another process holds it without sharing
     bool isDirectory = false;
-    bool openHere = false;      // held by one of our own open handles
+    bool openHere = false;  // held by one of our own open handles
+    bool foreign = false;   // another user's owner-only file: no open, but may be deleted
   };
   struct RegValue {
     std::uint32_t type = kREG_SZ;
@@ -34,10 +35,12 @@ class FakeSystem : public System {
 
   std::uint32_t platformId = kVER_PLATFORM_WIN32_NT;
   std::string executablePath = "/opt/veltrane/veltrane";
+  std::string settingsDirectory = "/home/tester/.config/veltrane/";
 
   std::map<std::string, File> files;
-  bool directoryWritable = true;       // new files can be created
-  std::int64_t writeBudget = -1;        // bytes writes may still write; -1: no limit
+  std::set<std::string> directories;
+  bool directoryWritable = true;  // new files can be created
+  std::int64_t writeBudget = -1;  // bytes writes may still write; -1: no limit
 
   bool otherInstanceRunning = false;
   std::vector<std::string> markersTaken;
@@ -69,9 +72,14 @@ class FakeSystem : public System {
   bool GetVersionExA(OsVersionInfo& info) override;
   std::string GetModuleFileNameA() override;
   std::string_view PathDelimiters() const override { return "/"; }
+  std::string SettingsDirectory() override;
   FileOpenResult CreateFileA(const std::string& path, FileAccess access,
                              FileCreation creation) override;
   bool DeleteFileA(const std::string& path) override;
+  // Made directories go to directories; a directory where a file is looked for is an entry of
+  // files with isDirectory set, and counts as empty.
+  bool CreateDirectoryA(const std::string& path) override;
+  bool RemoveDirectoryA(const std::string& path) override;
   bool ReplaceFileA(const std::string& target, const std::string& replacement,
                     std::unique_ptr<ExclusiveFile> heldTarget) override;
   bool FindWindowA(const std::string& className, const std::string& windowName) override;
@@ -81,8 +89,7 @@ class FakeSystem : public System {
   std::string FormatLongTime(const SystemTime& t) override;
   Handle GetCurrentProcess() override;
   bool OpenProcessToken(Handle process, std::uint32_t desiredAccess, Handle& token) override;
-  bool LookupPrivilegeValueA(const char* systemName, const std::string& name,
-                             Luid& luid) override;
+  bool LookupPrivilegeValueA(const char* systemName, const std::string& name, Luid& luid) override;
   bool AdjustTokenPrivileges(Handle token, bool disableAllPrivileges,
                              const TokenPrivileges& newState, std::uint32_t bufferLength,
                              std::uint32_t* returnLength) override;

@@ -30,11 +30,18 @@ TEST(LinuxClockTest, TickCountIsBootTimeInMillisecondsModulo32Bits) {
   EXPECT_LE(sinceBefore, span) << "tick " << tick << ", boot time " << before << ".." << after;
 }
 
+// The clock GetLocalTime reads; time() reads a coarser one that may lag it across a second.
+time_t RealTimeSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec;
+}
+
 TEST(LinuxClockTest, LocalTimeIsNowInTheLocalZone) {
   LinuxClock clock;
-  const time_t before = time(nullptr);
+  const time_t before = RealTimeSeconds();
   const SystemTime now = clock.GetLocalTime();
-  const time_t after = time(nullptr);
+  const time_t after = RealTimeSeconds();
 
   tm fields{};
   fields.tm_year = now.wYear - 1900;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,15 +29,21 @@ using testing::TemporaryDirectory;
 using testing::WriteWholeFile;
 using Bytes = std::vector<std::uint8_t>;
 
-// The scripted system with real files: the executable "lives" in a temporary folder.
+// The scripted system with real files: the executable and the settings "live" in a temporary
+// folder.
 class DiskSystem : public FakeSystem {
  public:
-  explicit DiskSystem(const std::string& directory) { executablePath = directory + "/veltrane"; }
+  explicit DiskSystem(const std::string& directory) {
+    executablePath = directory + "/veltrane";
+    settingsDirectory = directory + "/";
+  }
   FileOpenResult CreateFileA(const std::string& path, FileAccess access,
                              FileCreation creation) override {
     return files_.CreateFileA(path, access, creation);
   }
   bool DeleteFileA(const std::string& path) override { return files_.DeleteFileA(path); }
+  bool CreateDirectoryA(const std::string& path) override { return files_.CreateDirectoryA(path); }
+  bool RemoveDirectoryA(const std::string& path) override { return files_.RemoveDirectoryA(path); }
   bool ReplaceFileA(const std::string& target, const std::string& replacement,
                     std::unique_ptr<ExclusiveFile> heldTarget) override {
     return files_.ReplaceFileA(target, replacement, std::move(heldTarget));
@@ -134,6 +141,67 @@ TEST_F(LinuxFilesTest, CreatedFilesAreOwnerOnly) {
   EXPECT_EQ(ModeOf(other), 0600u);
   EXPECT_TRUE(ReadWholeFile(other).empty());
   umask(previous);
+}
+
+// An installed copy sits in a folder the user may not write: the plan goes to the user's own
+// folder, made owner-only with every parent it lacks, and comes back from there.
+TEST_F(LinuxFilesTest, SaveGoesToTheUsersFolderBesideAReadOnlyInstallation) {
+  const mode_t previous = umask(022);
+  const std::string installed = directory / "usr/lib/veltrane";
+  ASSERT_TRUE(std::filesystem::create_directories(installed));
+  ASSERT_EQ(chmod(installed.c_str(), 0555), 0);
+  system.executablePath = installed + "/veltrane";
+  system.settingsDirectory = directory / "home/.config/veltrane/";
+
+  storeWith(PatternImage(1)).SaveSettings();
+  const std::string saved = directory / "home/.config/veltrane/VRN20.VRN";
+  EXPECT_EQ(ReadWholeFile(saved), ToBytes(PatternImage(1)));
+  EXPECT_EQ(ModeOf(saved), 0600u);
+  for (const char* made : {"home", "home/.config", "home/.config/veltrane"})
+    EXPECT_EQ(ModeOf(directory / made), 0700u) << made;
+  EXPECT_TRUE(std::filesystem::is_empty(installed));
+
+  TAlarm loaded(system);
+  loaded.LoadSettings();
+  EXPECT_EQ(loaded.SettingsImage(), PatternImage(1));
+  chmod(installed.c_str(), 0755);
+  umask(previous);
+}
+
+// A folder that exists keeps the rights its owner gave it.
+TEST_F(LinuxFilesTest, DirectoriesAreMadeOnlyWhereMissing) {
+  const std::string existing = directory / "shared";
+  ASSERT_EQ(mkdir(existing.c_str(), 0755), 0);
+  EXPECT_TRUE(files.CreateDirectoryA(existing + "/veltrane/"));
+  EXPECT_EQ(ModeOf(existing), 0755u);
+  EXPECT_FALSE(files.CreateDirectoryA(existing + "/veltrane"));
+  EXPECT_TRUE(files.RemoveDirectoryA(existing + "/veltrane"));
+  WriteWholeFile(existing + "/file", Bytes{1});
+  EXPECT_FALSE(files.RemoveDirectoryA(existing));
+  EXPECT_FALSE(files.CreateDirectoryA(existing + "/file/below"));
+}
+
+// What a killed save or a stray folder left under the temporary name is cleared away; a file
+// that a save under way holds is not.
+TEST_F(LinuxFilesTest, LeftoverTemporaryDoesNotStopTheSave) {
+  const std::string temporary = settings + ".tmp";
+  ASSERT_EQ(mkdir(temporary.c_str(), 0755), 0);
+  storeWith(PatternImage(1)).SaveSettings();
+  EXPECT_EQ(ReadWholeFile(settings), ToBytes(PatternImage(1)));
+  EXPECT_EQ(directory.entries(), std::vector<std::string>{"VRN20.VRN"});
+
+  WriteWholeFile(temporary, Bytes{7});
+  {
+    const LockingChild child(temporary);
+    ASSERT_TRUE(child.holding());
+    EXPECT_FALSE(files.DeleteFileA(temporary));
+    storeWith(PatternImage(2)).SaveSettings();
+    EXPECT_EQ(ReadWholeFile(settings), ToBytes(PatternImage(1)));
+    EXPECT_EQ(ReadWholeFile(temporary), Bytes{7});
+  }
+  storeWith(PatternImage(2)).SaveSettings();
+  EXPECT_EQ(ReadWholeFile(settings), ToBytes(PatternImage(2)));
+  EXPECT_EQ(directory.entries(), std::vector<std::string>{"VRN20.VRN"});
 }
 
 TEST_F(LinuxFilesTest, ReadOnlyFileIsRefusedForWritingEvenToRoot) {

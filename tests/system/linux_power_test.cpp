@@ -147,10 +147,10 @@ class LogindTest : public ::testing::Test {
 
 TEST_F(LogindTest, EachActionReachesItsLogindMethodNeverInteractive) {
   ExpectRequests({
-      {kEWX_SHUTDOWN, true, {"Halt(false)"}},
+      {kEWX_SHUTDOWN, true, {"PowerOff(false)"}},
       {kEWX_REBOOT, true, {"Reboot(false)"}},
       {kEWX_POWEROFF, true, {"PowerOff(false)"}},
-      {kEWX_SHUTDOWN | kEWX_FORCE, true, {"HaltWithFlags(16)"}},
+      {kEWX_SHUTDOWN | kEWX_FORCE, true, {"PowerOffWithFlags(16)"}},
       {kEWX_REBOOT | kEWX_FORCE, true, {"RebootWithFlags(16)"}},
       {kEWX_POWEROFF | kEWX_FORCE, true, {"PowerOffWithFlags(16)"}},
       {kEWX_LOGOFF, true, {SessionLookup(), "TerminateSession(c1)"}},
@@ -176,11 +176,21 @@ TEST_F(LogindTest, ShutdownBlockRefusesUnforcedRequestsAndLetsForcedOnesThrough)
       {kEWX_REBOOT, false, {}},
       {kEWX_POWEROFF, false, {}},
       {kEWX_LOGOFF, false, {}},
-      {kEWX_SHUTDOWN | kEWX_FORCE, true, {"HaltWithFlags(16)"}},
+      {kEWX_SHUTDOWN | kEWX_FORCE, true, {"PowerOffWithFlags(16)"}},
       {kEWX_REBOOT | kEWX_FORCE, true, {"RebootWithFlags(16)"}},
       {kEWX_POWEROFF | kEWX_FORCE, true, {"PowerOffWithFlags(16)"}},
       {kEWX_LOGOFF | kEWX_FORCE, true, {SessionLookup(), "TerminateSession(c1)"}},
   });
+}
+
+// Halt leaves the power on and the screen dead; no request ever asks for it.
+TEST_F(LogindTest, HaltIsNeverAsked) {
+  for (std::uint32_t flags = 0; flags <= 15; ++flags) {
+    ASSERT_TRUE(logind->ClearCalls());
+    power.ExitWindowsEx(flags, 0);
+    for (const std::string& call : logind->Calls())
+      EXPECT_NE(call.rfind("Halt", 0), 0u) << "flags " << flags << ": " << call;
+  }
 }
 
 TEST_F(LogindTest, OtherBlockInhibitorsDoNotRefuse) {
@@ -206,12 +216,13 @@ TEST_F(LogindTest, ForcedRequestTakesThePlainFormWhereLogindKnowsNoFlags) {
 TEST_F(LogindTest, RefusalByLogindIsAFailureWithoutFurtherTries) {
   ASSERT_TRUE(logind->AddMethod("RebootWithFlags", "t", "",
                                 Raise("org.freedesktop.DBus.Error.AccessDenied")));
-  ASSERT_TRUE(logind->AddMethod("Halt", "b", "", Raise("org.freedesktop.DBus.Error.AccessDenied")));
+  ASSERT_TRUE(
+      logind->AddMethod("PowerOff", "b", "", Raise("org.freedesktop.DBus.Error.AccessDenied")));
   ASSERT_TRUE(logind->AddMethod("TerminateSession", "s", "",
                                 Raise("org.freedesktop.DBus.Error.AccessDenied")));
   ExpectRequests({
       {kEWX_REBOOT | kEWX_FORCE, false, {"RebootWithFlags(16)"}},
-      {kEWX_SHUTDOWN, false, {"Halt(false)"}},
+      {kEWX_SHUTDOWN, false, {"PowerOff(false)"}},
       {kEWX_LOGOFF, false, {SessionLookup(), "TerminateSession(c1)"}},
   });
 }
@@ -229,35 +240,49 @@ TEST_F(LogindTest, LogOffWithoutSessionBusGoesToLogind) {
   ExpectRequests({{kEWX_LOGOFF, true, {SessionLookup(), "TerminateSession(c1)"}}});
 }
 
-TEST_F(LogindTest, PrivilegeFollowsWhatLogindAllows) {
+// Where logind says no to every power action (remote sessions, locked-down desktops) a
+// log-off is still asked for: the privilege stands for logind being there, and only the
+// request itself may be refused.
+TEST_F(LogindTest, PrivilegeIsGrantedWheneverLogindAnswers) {
   struct Case {
     const char* canPowerOff;
     const char* canReboot;
     const char* canHalt;
-    bool enabled;
   };
   const Case cases[] = {
-      {"yes", "yes", "yes", true},     {"challenge", "challenge", "challenge", true},
-      {"no", "no", "no", false},       {"na", "na", "na", false},
-      {"no", "na", "challenge", true}, {"no", "yes", "no", true},
+      {"yes", "yes", "yes"},     {"challenge", "challenge", "challenge"},
+      {"no", "no", "no"},        {"na", "na", "na"},
+      {"no", "na", "challenge"},
   };
-  Handle token = 0;
-  ASSERT_TRUE(power.OpenProcessToken(power.GetCurrentProcess(),
-                                     kTOKEN_ADJUST_PRIVILEGES | kTOKEN_QUERY, token));
-  Luid luid;
-  ASSERT_TRUE(power.LookupPrivilegeValueA(nullptr, "SeShutdownPrivilege", luid));
-  const TokenPrivileges request{1, luid, kSE_PRIVILEGE_ENABLED};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.canPowerOff) + "/" + c.canReboot + "/" + c.canHalt);
     ASSERT_TRUE(logind->AddMethod("CanPowerOff", "", "s", Answer(c.canPowerOff)));
     ASSERT_TRUE(logind->AddMethod("CanReboot", "", "s", Answer(c.canReboot)));
     ASSERT_TRUE(logind->AddMethod("CanHalt", "", "s", Answer(c.canHalt)));
+    ASSERT_TRUE(logind->ClearCalls());
+    // The steps of the shutdown execution, in its order.
+    Handle token = 0;
+    ASSERT_TRUE(power.OpenProcessToken(power.GetCurrentProcess(),
+                                       kTOKEN_ADJUST_PRIVILEGES | kTOKEN_QUERY, token));
+    Luid luid;
+    ASSERT_TRUE(power.LookupPrivilegeValueA(nullptr, "SeShutdownPrivilege", luid));
     std::uint32_t returnLength = 0;
-    EXPECT_EQ(power.AdjustTokenPrivileges(token, false, request, 0, &returnLength), c.enabled);
+    EXPECT_TRUE(power.AdjustTokenPrivileges(token, false, {1, luid, kSE_PRIVILEGE_ENABLED}, 0,
+                                            &returnLength));
+    EXPECT_TRUE(power.ExitWindowsEx(kEWX_LOGOFF, 0));
+    EXPECT_EQ(logind->Calls(), (Calls{SessionLookup(), "TerminateSession(c1)"}));
   }
 
+  // A refusal of the request is what fails it.
+  ASSERT_TRUE(
+      logind->AddMethod("PowerOff", "b", "", Raise("org.freedesktop.DBus.Error.AccessDenied")));
+  EXPECT_FALSE(power.ExitWindowsEx(kEWX_SHUTDOWN, 0));
+
+  Handle token = 0;
+  ASSERT_TRUE(power.OpenProcessToken(power.GetCurrentProcess(), kTOKEN_ADJUST_PRIVILEGES, token));
   setenv("DBUS_SYSTEM_BUS_ADDRESS", kNowhere, 1);
-  EXPECT_FALSE(power.AdjustTokenPrivileges(token, false, request, 0, nullptr));
+  EXPECT_FALSE(
+      power.AdjustTokenPrivileges(token, false, {1, {19, 0}, kSE_PRIVILEGE_ENABLED}, 0, nullptr));
 }
 
 TEST_F(LogindTest, TokenIsOnlyForThisProcessAndPrivilegeOnlyForShutdown) {

@@ -20,7 +20,7 @@
 namespace veltrane::testing {
 
 inline constexpr std::uint32_t kWin32Windows = 1;  // the 9x family's platform id
-inline const std::string kSettingsPath = "/opt/veltrane/VRN20.VRN";
+inline const std::string kSettingsPath = "/home/tester/.config/veltrane/VRN20.VRN";
 inline const std::string kHelpPath = "/opt/veltrane/VELTRANE.HLP";
 
 class MainWindowTest : public ::testing::Test {

@@ -6,10 +6,12 @@
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QLineEdit>
+#include <QClipboard>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <map>
 #include <memory>
 
@@ -217,6 +219,50 @@ class QtControlsTest : public QObject {
     QCOMPARE(window.spin.Value(), 0);
     QCOMPARE(spin->text(), QStringLiteral("0"));
     QCOMPARE(beeps_, 3);
+  }
+
+  // "1" and a pasted "9" would make 19; a pasted "007" three characters. Only X11 pastes its
+  // selection at a middle click: ctest runs this case once more on Xvfb.
+  void spinEditRefusesThePastedSelection() {
+    if (!QApplication::clipboard()->supportsSelection())
+      QSKIP("this platform has no selection to paste");
+    Window window(*app_);
+    ShowAndSettle(window);
+    window.spin.SetValue(1);
+    auto* spin = Real<QSpinBox>(window.spin);
+    QLineEdit* line = spin->findChild<QLineEdit*>();
+    QVERIFY(line != nullptr);
+    const QPoint end(line->width() - 2, line->height() / 2);
+    for (const char* pasted : {"9", "007"}) {
+      QApplication::clipboard()->setText(QString::fromLatin1(pasted), QClipboard::Selection);
+      QTest::mouseClick(line, Qt::MiddleButton, Qt::NoModifier, end);
+      QCOMPARE(spin->text(), QStringLiteral("1"));
+      QCOMPARE(window.spin.Value(), 1);
+    }
+  }
+
+  // One notch of the wheel is one step, with Ctrl held or not.
+  void spinEditWheelStepsByOne() {
+    Window window(*app_);
+    ShowAndSettle(window);
+    window.spin.SetValue(5);
+    auto* spin = Real<QSpinBox>(window.spin);
+    const QPointF centre(spin->width() / 2, spin->height() / 2);
+    struct Notch {
+      int angle;
+      Qt::KeyboardModifiers modifiers;
+      int expected;
+    };
+    const Notch notches[] = {{120, Qt::NoModifier, 6},
+                             {120, Qt::ControlModifier, 7},
+                             {-120, Qt::ControlModifier, 6},
+                             {-120, Qt::NoModifier, 5}};
+    for (const Notch& notch : notches) {
+      QWheelEvent wheel(centre, spin->mapToGlobal(centre), QPoint(), QPoint(0, notch.angle),
+                        Qt::NoButton, notch.modifiers, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(spin, &wheel);
+      QCOMPARE(window.spin.Value(), notch.expected);
+    }
   }
 
   void editLimitsTypingButNotTheProgramAndMasksWithStars() {

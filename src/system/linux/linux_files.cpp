@@ -13,6 +13,8 @@ namespace {
 
 // The settings file holds a scrambled, not a protected, password: only its owner may read it.
 constexpr mode_t kOwnerOnly = 0600;
+// The settings folder is the user's alone, as the XDG rules ask of a folder they create.
+constexpr mode_t kOwnerOnlyDirectory = 0700;
 // A save of another instance may put a new file under the name between our open and our lock;
 // after this many such turns the file counts as held.
 constexpr int kOpenAttempts = 8;
@@ -154,8 +156,30 @@ FileOpenResult LinuxFiles::CreateFileA(const std::string& path, FileAccess acces
 bool LinuxFiles::DeleteFileA(const std::string& path) {
   struct stat status {};
   if (lstat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) return false;
-  if (S_ISREG(status.st_mode) && IsReadOnly(status)) return false;
+  if (S_ISREG(status.st_mode)) {
+    if (IsReadOnly(status)) return false;
+    // A file we may not open (another user's) cannot be held by us; one we can open is
+    // left alone while someone holds it.
+    const Descriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+    if (fd.get() >= 0 && flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return false;
+  }
   return unlink(path.c_str()) == 0;
+}
+
+bool LinuxFiles::CreateDirectoryA(const std::string& path) {
+  std::string directory = path;
+  while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+  if (directory.empty()) return false;
+  for (std::size_t cut = directory.find('/', 1); cut != std::string::npos;
+       cut = directory.find('/', cut + 1)) {
+    const std::string parent = directory.substr(0, cut);
+    if (mkdir(parent.c_str(), kOwnerOnlyDirectory) != 0 && errno != EEXIST) return false;
+  }
+  return mkdir(directory.c_str(), kOwnerOnlyDirectory) == 0;
+}
+
+bool LinuxFiles::RemoveDirectoryA(const std::string& path) {
+  return rmdir(path.c_str()) == 0;
 }
 
 bool LinuxFiles::ReplaceFileA(const std::string& target, const std::string& replacement,

@@ -12,7 +12,11 @@ namespace veltrane {
 class LinuxFiles {
  public:
   FileOpenResult CreateFileA(const std::string& path, FileAccess access, FileCreation creation);
+  // Refuses a file that another program holds, as Windows does.
   bool DeleteFileA(const std::string& path);
+  // Makes the missing directories of path owner-only; true when the last one was made here.
+  bool CreateDirectoryA(const std::string& path);
+  bool RemoveDirectoryA(const std::string& path);
   bool ReplaceFileA(const std::string& target, const std::string& replacement,
                     std::unique_ptr<ExclusiveFile> heldTarget);
 };

@@ -31,16 +31,6 @@ bool LogindAnswers() {
   return static_cast<bool>(CallBusMethod(bus, ping, BusActivation::kAllowed, ""));
 }
 
-bool LogindAllowsAnyPowerAction() {
-  BusConnections buses;
-  sd_bus* bus = buses.System();
-  if (bus == nullptr) return false;
-  for (const char* member : {"CanPowerOff", "CanReboot", "CanHalt"}) {
-    if (LogindAllows(bus, member)) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 // Session managers come first for a log-off, so that the desktop asks its programs; logind
@@ -75,11 +65,14 @@ bool LinuxPower::LookupPrivilegeValueA(const char*, const std::string& name, Lui
   return true;
 }
 
+// Like the privilege of a Windows user who holds it: granted whenever logind is there to ask.
+// Whether the machine may be powered off says nothing about a log-off; the request itself is
+// what logind or the session manager may refuse.
 bool LinuxPower::AdjustTokenPrivileges(Handle token, bool, const TokenPrivileges&, std::uint32_t,
                                        std::uint32_t*) {
   if (token != kProcessToken) return false;
   try {
-    return DryRun() || LogindAllowsAnyPowerAction();
+    return DryRun() || LogindAnswers();
   } catch (...) {
     return false;
   }

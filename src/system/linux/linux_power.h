@@ -24,7 +24,7 @@ class LinuxPower {
   bool OpenProcessToken(Handle process, std::uint32_t desiredAccess, Handle& token);
   // Knows "SeShutdownPrivilege" only.
   bool LookupPrivilegeValueA(const char* systemName, const std::string& name, Luid& luid);
-  // Succeeds when logind would let us power off, reboot or halt ("yes" or "challenge").
+  // Succeeds when logind answers on the system bus.
   bool AdjustTokenPrivileges(Handle token, bool disableAllPrivileges,
                              const TokenPrivileges& newState, std::uint32_t bufferLength,
                              std::uint32_t* returnLength);

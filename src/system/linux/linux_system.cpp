@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "system/linux/linux_settings_directory.h"
+
 namespace veltrane {
 
 // Linux answers as an NT-family system: the shutdown right is asked of the login manager,
@@ -30,6 +32,11 @@ std::string LinuxSystem::GetModuleFileNameA() {
   if (length <= 0) return std::string();
   path.resize(static_cast<std::size_t>(length));
   return path;
+}
+
+// Formed anew at each load and save, as the path beside the executable always was.
+std::string LinuxSystem::SettingsDirectory() {
+  return LinuxSettingsDirectory(ExecutableDirectory(*this));
 }
 
 }  // namespace veltrane

@@ -15,12 +15,15 @@ class LinuxSystem final : public System {
   bool GetVersionExA(OsVersionInfo& info) override;
   std::string GetModuleFileNameA() override;
   std::string_view PathDelimiters() const override { return "/"; }
+  std::string SettingsDirectory() override;
 
   FileOpenResult CreateFileA(const std::string& path, FileAccess access,
                              FileCreation creation) override {
     return files_.CreateFileA(path, access, creation);
   }
   bool DeleteFileA(const std::string& path) override { return files_.DeleteFileA(path); }
+  bool CreateDirectoryA(const std::string& path) override { return files_.CreateDirectoryA(path); }
+  bool RemoveDirectoryA(const std::string& path) override { return files_.RemoveDirectoryA(path); }
   bool ReplaceFileA(const std::string& target, const std::string& replacement,
                     std::unique_ptr<ExclusiveFile> heldTarget) override {
     return files_.ReplaceFileA(target, replacement, std::move(heldTarget));
@@ -41,8 +44,7 @@ class LinuxSystem final : public System {
   bool OpenProcessToken(Handle process, std::uint32_t desiredAccess, Handle& token) override {
     return power_.OpenProcessToken(process, desiredAccess, token);
   }
-  bool LookupPrivilegeValueA(const char* systemName, const std::string& name,
-                             Luid& luid) override {
+  bool LookupPrivilegeValueA(const char* systemName, const std::string& name, Luid& luid) override {
     return power_.LookupPrivilegeValueA(systemName, name, luid);
   }
   bool AdjustTokenPrivileges(Handle token, bool disableAllPrivileges,

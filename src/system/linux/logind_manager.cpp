@@ -22,11 +22,4 @@ std::optional<bool> LogindBlocks(sd_bus* bus, std::string_view what) {
   return false;
 }
 
-bool LogindAllows(sd_bus* bus, const std::string& canMember) {
-  const BusReply reply =
-      CallBusMethod(bus, LogindManagerMethod(canMember), BusActivation::kAllowed, "");
-  const std::optional<std::string> answer = ReadStringReply(reply, 's');
-  return answer == "yes" || answer == "challenge";
-}
-
 }  // namespace veltrane

@@ -24,7 +24,4 @@ BusMethod LogindManagerMethod(std::string member);
 // does not tell.
 std::optional<bool> LogindBlocks(sd_bus* bus, std::string_view what);
 
-// Whether logind's answer to one of its Can* calls lets us go on ("yes" or "challenge").
-bool LogindAllows(sd_bus* bus, const std::string& canMember);
-
 }  // namespace veltrane

@@ -8,14 +8,15 @@ namespace veltrane {
 
 namespace {
 
+// Shutting down means powering off, as Linux's own shutdown does: a halted machine with the
+// power on and a dead screen is never what a desktop user means.
 const char* LogindMember(ExitAction action) {
   switch (action) {
     case ExitAction::kShutDown:
-      return "Halt";
-    case ExitAction::kReboot:
-      return "Reboot";
     case ExitAction::kPowerOff:
       return "PowerOff";
+    case ExitAction::kReboot:
+      return "Reboot";
     case ExitAction::kLogOff:
       break;
   }

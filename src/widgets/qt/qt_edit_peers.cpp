@@ -1,8 +1,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QProxyStyle>
 #include <QSpinBox>
 #include <QValidator>
+#include <QWheelEvent>
 
 #include "widgets/edit.h"
 #include "widgets/qt/qt_application.h"
@@ -102,14 +104,16 @@ class EditPeer final : public QtControlPeer {
   std::unique_ptr<PasswordCharStyle> style_;
 };
 
-// Arrows and the Up and Down keys step; every typed character is refused with a beep, as
-// are cutting and pasting; a deletion reaches the SpinEdit's text.
+// Arrows, the Up and Down keys and the mouse wheel step by 1; every typed character is
+// refused with a beep, as are cutting and pasting (from the keys or X11's selection at a
+// middle click); a deletion reaches the SpinEdit's text.
 class SpinWidget final : public QSpinBox {
  public:
   SpinWidget(QtApplication& app, SpinEdit& spin, QWidget* parent)
       : QSpinBox(parent), app_(app), spin_(spin) {
     setWrapping(false);
     setContextMenuPolicy(Qt::NoContextMenu);
+    lineEdit()->installEventFilter(this);
     connect(this, &QSpinBox::textChanged, this, [this](const QString& text) {
       if (applying_) return;
       app_.Dispatch([this, text] { spin_.userSetText(FromQString(text)); });
@@ -171,6 +175,29 @@ class SpinWidget final : public QSpinBox {
   void focusInEvent(QFocusEvent* event) override {
     QSpinBox::focusInEvent(event);
     if (!spin_.AutoSelect()) lineEdit()->deselect();
+  }
+
+  // Qt steps by 10 while Ctrl is held; the layout knows steps of 1 only.
+  void wheelEvent(QWheelEvent* event) override {
+    QWheelEvent plain(event->position(), event->globalPosition(), event->pixelDelta(),
+                      event->angleDelta(), event->buttons(), Qt::NoModifier, event->phase(),
+                      event->inverted(), event->source(), event->pointingDevice());
+    QSpinBox::wheelEvent(&plain);
+    event->setAccepted(plain.isAccepted());
+  }
+
+  // The line edit inside pastes the X11 selection at a middle click. (Qt keeps drops out of a
+  // spin box's line edit already.)
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == lineEdit() &&
+        (event->type() == QEvent::MouseButtonPress ||
+         event->type() == QEvent::MouseButtonRelease ||
+         event->type() == QEvent::MouseButtonDblClick) &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton) {
+      event->accept();
+      return true;
+    }
+    return QSpinBox::eventFilter(watched, event);
   }
 
  private:
