@@ -125,6 +125,20 @@ if wait_until 10 "the clock in the first instance's caption" caption_matches "$F
 else
   fail "the first instance's caption shows no clock: \"$(caption_of "$FIRST_WINDOW")\""
 fi
+# What the window manager is told of the frame (Motif hints: flags, functions, decorations):
+# the system menu and the close box, no minimise or maximise box. Window managers that read
+# the hints per box draw no others (openbox reads them only as all or nothing).
+motif_frame_is_close_box_only() {
+  local values flags functions decorations
+  values=$(xprop -id "$1" _MOTIF_WM_HINTS | sed -n 's/.*= //p')
+  IFS=', ' read -r flags functions decorations _ <<<"$values"
+  [ -n "$decorations" ] &&
+    ((flags & 3)) && ((functions & 0x20)) && !((functions & 0x18)) &&
+    ((decorations & 0x10)) && !((decorations & 0x60))
+}
+check "the frame asks for the system menu and the close box only" \
+  "Motif hints of the window: $(xprop -id "$FIRST_WINDOW" _MOTIF_WM_HINTS)" \
+  motif_frame_is_close_box_only "$FIRST_WINDOW"
 IDLE_RED=$(red_pixels_on_exit_button "$FIRST_WINDOW" "$WORK/idle.png") || IDLE_RED=error
 echo "red pixels on the idle Exit button: $IDLE_RED"
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,11 @@ const RestoreCase kRestoreCases[] = {
      "/opt/veltrane/VRNUtil.exe 0 0 xxxx xxxx"},
 };
 
+// A failing case prints its name, not its bytes.
+void PrintTo(const RestoreCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class RestoreLineTable : public AutoLogon, public ::testing::WithParamInterface<RestoreCase> {};
 
 TEST_P(RestoreLineTable, NamesTheOldValuesForTheRestoreUtility) {
@@ -160,6 +166,11 @@ const FailureCase kFailureCases[] = {
     {"RestoreWriteFails", "RegSetValueExA(VRN)", false, true,
      "Fehler beim Setzen der Daten für 'VRN'", "alice", false},
 };
+
+// A failing case prints its name, not its bytes.
+void PrintTo(const FailureCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class AutoLogonFailure : public AutoLogon, public ::testing::WithParamInterface<FailureCase> {};
 

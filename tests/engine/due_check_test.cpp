@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -30,19 +31,39 @@ ShutdownProgram WithActive(ShutdownProgram program, std::uint8_t value) {
   return program;
 }
 
+ShutdownProgram WithReboot(ShutdownProgram program) {
+  program.Reboot = 1;
+  return program;
+}
+
+ShutdownProgram WithPowerOff(ShutdownProgram program) {
+  program.PowerOff = 1;
+  return program;
+}
+
 ShutdownProgram WithHour(ShutdownProgram program, std::int32_t hour) {
   program.Hour.set(hour);
   return program;
 }
 
 const DueCase kDueCases[] = {
+    // Two different programs, so that the current one shows which of them won.
     {"LastOfTwoDueWins",
      15,
      14,
      30,
      0,
-     {{3, DueAt(kTuesday, 14, 30)}, {7, DueAt(kTuesday, 14, 30)}},
+     {{3, WithReboot(DueAt(kTuesday, 14, 30))}, {7, WithPowerOff(DueAt(kTuesday, 14, 30))}},
      7},
+    {"LastOfThreeDueWins",
+     15,
+     14,
+     30,
+     0,
+     {{2, WithPowerOff(DueAt(kTuesday, 14, 30))},
+      {9, WithReboot(DueAt(kTuesday, 14, 30))},
+      {5, DueAt(kTuesday, 14, 30)}},
+     9},
     {"InactiveIsNotDue", 15, 14, 30, 0, {{2, WithActive(DueAt(kTuesday, 14, 30), 0)}}, 0},
     {"NoDayIsNotDue", 15, 14, 30, 0, {{2, WithDayByte(DueAt(kTuesday, 14, 30), kTuesday, 0)}}, 0},
     {"OtherDayIsNotDue", 15, 14, 30, 0, {{2, DueAt(kMonday, 14, 30)}}, 0},
@@ -73,6 +94,11 @@ const DueCase kDueCases[] = {
     {"HourComparedAsWholeValue", 15, 14, 30, 0, {{8, WithHour(DueAt(kTuesday, 14, 30), 270)}}, 0},
     {"Hour99FromDamagedFile", 15, 3, 30, 0, {{8, DueAt(kTuesday, 99, 30)}}, 0},
 };
+
+// A failing case prints its name, not its bytes.
+void PrintTo(const DueCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class DueCheck : public ::testing::TestWithParam<DueCase> {};
 

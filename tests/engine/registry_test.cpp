@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,11 @@ const ReadCase kReadCases[] = {
     {"EmptyData", kREG_SZ, {}, "", ""},
     {"NumberIsNotText", kREG_DWORD, {1, 0, 0, 0}, std::nullopt, "Ungültiger Datentyp für 'Value'"},
 };
+
+// A failing case prints its name, not its bytes.
+void PrintTo(const ReadCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class RegistryRead : public RegistryTest, public ::testing::WithParamInterface<ReadCase> {};
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,8 @@ constexpr std::uint32_t kNt = kVER_PLATFORM_WIN32_NT;
 
 enum class Action { None, LogOff, ShutDown, Reboot, PowerOff };
 
-ShutdownProgram ProgramFor(Action action, bool forced, bool autoLogon) {
+// forced and autoLogon are the bytes of the record: any non-zero one counts, not only 1.
+ShutdownProgram ProgramFor(Action action, std::uint8_t forced, std::uint8_t autoLogon) {
   ShutdownProgram program;
   program.LogOff = action == Action::LogOff;
   program.ShutDown = action == Action::ShutDown;
@@ -49,22 +51,22 @@ class ExecuteShutdown : public ::testing::Test {
 
 struct FlagCase {
   Action action;
-  bool forced;
+  std::uint8_t forced;
   std::uint32_t flags;
 };
 
 const FlagCase kFlagCases[] = {
-    {Action::ShutDown, false, 1}, {Action::ShutDown, true, 5},  {Action::Reboot, false, 2},
-    {Action::Reboot, true, 6},    {Action::PowerOff, false, 8}, {Action::PowerOff, true, 12},
-    {Action::LogOff, false, 0},   {Action::LogOff, true, 4},    {Action::None, false, 0},
-    {Action::None, true, 4},
+    {Action::ShutDown, 0, 1}, {Action::ShutDown, 1, 5}, {Action::Reboot, 0, 2},
+    {Action::Reboot, 1, 6},   {Action::PowerOff, 0, 8}, {Action::PowerOff, 1, 12},
+    {Action::LogOff, 0, 0},   {Action::LogOff, 1, 4},   {Action::None, 0, 0},
+    {Action::None, 1, 4},     {Action::Reboot, 2, 6},   {Action::LogOff, 2, 4},
 };
 
 // On the NT family with a working token every action gets the privilege first, and the logon
 // step never runs, whatever AutoLogon holds.
 TEST_F(ExecuteShutdown, NtFamilyEnablesThePrivilegeForEveryAction) {
   for (const FlagCase& c : kFlagCases) {
-    SCOPED_TRACE(::testing::Message() << "flags " << c.flags);
+    SCOPED_TRACE(::testing::Message() << "flags " << c.flags << ", Forced byte " << int{c.forced});
     fake.calls.clear();
     fake.exitRequests.clear();
     fake.adjustedPrivileges.clear();
@@ -104,17 +106,23 @@ TEST_F(ExecuteShutdown, SeveralActionBytesAreAllOred) {
 struct NineXCase {
   const char* name;
   Action action;
-  bool autoLogon;
+  std::uint8_t autoLogon;
   bool logonStep;
   std::uint32_t flags;
 };
 
 const NineXCase kNineXCases[] = {
-    {"RebootWithAutoLogon", Action::Reboot, true, true, 2},
-    {"LogOffWithAutoLogonSkipsTheLogonStep", Action::LogOff, true, false, 0},
-    {"NoActionWithAutoLogonRunsTheLogonStep", Action::None, true, true, 0},
-    {"ShutDownWithoutAutoLogon", Action::ShutDown, false, false, 1},
+    {"RebootWithAutoLogon", Action::Reboot, 1, true, 2},
+    {"AutoLogonByteTwoCounts", Action::Reboot, 2, true, 2},
+    {"LogOffWithAutoLogonSkipsTheLogonStep", Action::LogOff, 1, false, 0},
+    {"NoActionWithAutoLogonRunsTheLogonStep", Action::None, 1, true, 0},
+    {"ShutDownWithoutAutoLogon", Action::ShutDown, 0, false, 1},
 };
+
+// A failing case prints its name, not its bytes.
+void PrintTo(const NineXCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ExecuteShutdown9x : public ExecuteShutdown,
                           public ::testing::WithParamInterface<NineXCase> {};
@@ -166,6 +174,11 @@ const FailureCase kFailureCases[] = {
      false},
     {"RegistryErrorStopsEverything", kWin32Windows, "", true, true, false, false, false, true},
 };
+
+// A failing case prints its name, not its bytes.
+void PrintTo(const FailureCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ExecuteShutdownFailure : public ExecuteShutdown,
                                public ::testing::WithParamInterface<FailureCase> {};
