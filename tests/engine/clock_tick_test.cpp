@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -73,6 +74,24 @@ TEST_F(ClockTickTest, NowSecondsCorrectsOneWrapOnly) {
   EXPECT_EQ(clock.NowSeconds(10), 10) << "equal is no wrap";
   fake.tickCount = 10999;
   EXPECT_EQ(clock.NowSeconds(10), 10);
+}
+
+// Any non-zero BringToFront byte brings the window, not only the 1 that the program writes.
+TEST_F(ClockTickTest, ANonZeroBringToFrontByteBringsTheWindowAtTheStart) {
+  for (const std::uint8_t bringToFront : {0, 1, 2}) {
+    SCOPED_TRACE("BringToFront byte " + std::to_string(bringToFront));
+    state = ModuleState();
+    ShutdownProgram due = DueAt(2, 14, 30, 45);
+    due.BringToFront = bringToFront;
+    alarm.PutProgram(4, due);
+    fake.setLocalTime(2026, 12, 15, 14, 30, 0);
+    Mark();
+    clock.Timer1Timer();
+    ASSERT_TRUE(state.ShutdownInProgress);
+    const auto calls = CallsSinceMark();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "window.BringWindowToFront"),
+              bringToFront != 0 ? 1 : 0);
+  }
 }
 
 TEST_F(ClockTickTest, IdleTickShowsTheClockThenStartsTheDueProgram) {

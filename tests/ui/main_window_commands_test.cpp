@@ -160,16 +160,14 @@ TEST_F(MainWindowTest, ADueProgramStoresTheEditsOfTheShownOneThenTakesOverTheWin
 }
 
 TEST_F(MainWindowTest, StartMinimizedWithACommandLineProgramComesBackOnlyWhenItAsks) {
-  // Any non-zero byte asks for the front, not only the 1 that the program writes.
-  for (const std::uint8_t bringToFrontByte : {0, 1, 2}) {
-    const bool bringToFront = bringToFrontByte != 0;
-    SCOPED_TRACE("BringToFront byte " + std::to_string(bringToFrontByte));
+  for (const bool bringToFront : {false, true}) {
+    SCOPED_TRACE(bringToFront ? "brings to front" : "stays in the tray");
     WindowRun run;
     auto& [system, store, module, application, about, main] = run;
     ShutdownProgram program;
     program.Reboot = 1;
     program.DelaySeconds.set(60);
-    program.BringToFront = bringToFrontByte;
+    program.BringToFront = bringToFront ? 1 : 0;
     store.PutProgram(5, program);
     store.SetStartMinimized(true);
     module.SelectedProgram = 5;
