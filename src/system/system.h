@@ -129,7 +129,8 @@ class System {
   // Whether another instance's marker (application window class and title) exists.
   virtual bool FindWindowA(const std::string& className, const std::string& windowName) = 0;
   // Sets up this instance's marker; it lasts until the process ends.
-  virtual void TakeInstanceMarker(const std::string& className, const std::string& windowName) = 0;
+  virtual void TakeInstanceMarker(const std::string& className,
+                                  const std::string& windowName) = 0;
 
   // Milliseconds since the system started, wrapping at 2^32.
   virtual std::uint32_t GetTickCount() = 0;

@@ -1,12 +1,12 @@
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QLineEdit>
-#include <QClipboard>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>

@@ -190,8 +190,7 @@ class SpinWidget final : public QSpinBox {
   // spin box's line edit already.)
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == lineEdit() &&
-        (event->type() == QEvent::MouseButtonPress ||
-         event->type() == QEvent::MouseButtonRelease ||
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
          event->type() == QEvent::MouseButtonDblClick) &&
         static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton) {
       event->accept();
