@@ -11,7 +11,7 @@ ROOT=$PWD
 BUILD=${1:-build/linux-test}
 # shellcheck source=../tests/e2e/x_session.sh
 source "$ROOT/tests/e2e/x_session.sh"
-x_session_own_bus "$0" "$@"
+x_session_own_bus "$ROOT/scripts/screenshots.sh" "$@"
 
 if [ ! -f "$BUILD/CMakeCache.txt" ]; then cmake --preset linux-test; fi
 cmake --build "$BUILD" --target veltrane veltrane_settings_writer -- -j2
