@@ -21,6 +21,7 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Veltrane developers <veltrane@localhost>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
 # The faces the window is drawn with; without them it falls back to the desktop's sans serif.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wine, fonts-liberation2")
 include(CPack)
