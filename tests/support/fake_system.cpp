@@ -66,6 +66,13 @@ class FakeFile : public ExclusiveFile {
 bool FakeSystem::record(const std::string& name, const std::string& detail) {
   const std::string call = detail.empty() ? name : name + "(" + detail + ")";
   calls.push_back(call);
+  for (const std::string* key : {&call, &name}) {
+    const auto once = failingOnce.find(*key);
+    if (once != failingOnce.end()) {
+      failingOnce.erase(once);
+      return true;
+    }
+  }
   return failing.count(name) != 0 || failing.count(call) != 0;
 }
 
@@ -81,10 +88,13 @@ void FakeSystem::setLocalTime(int year, int month, int day, int hour, int minute
   const year_month_day date{std::chrono::year{year}, std::chrono::month{unsigned(month)},
                             std::chrono::day{unsigned(day)}};
   const weekday wd{sys_days{date}};
-  localTime = SystemTime{static_cast<std::uint16_t>(year),   static_cast<std::uint16_t>(month),
+  localTime = SystemTime{static_cast<std::uint16_t>(year),
+                         static_cast<std::uint16_t>(month),
                          static_cast<std::uint16_t>(wd.c_encoding()),
-                         static_cast<std::uint16_t>(day),    static_cast<std::uint16_t>(hour),
-                         static_cast<std::uint16_t>(minute), static_cast<std::uint16_t>(second),
+                         static_cast<std::uint16_t>(day),
+                         static_cast<std::uint16_t>(hour),
+                         static_cast<std::uint16_t>(minute),
+                         static_cast<std::uint16_t>(second),
                          0};
   localMilliseconds_ = 0;
 }
@@ -137,7 +147,7 @@ bool FakeSystem::GetVersionExA(OsVersionInfo& info) {
 }
 
 std::string FakeSystem::GetModuleFileNameA() {
-  record("GetModuleFileNameA");
+  if (record("GetModuleFileNameA")) return std::string();
   return executablePath;
 }
 
@@ -164,8 +174,8 @@ FileOpenResult FakeSystem::CreateFileA(const std::string& path, FileAccess acces
 bool FakeSystem::DeleteFileA(const std::string& path) {
   if (record("DeleteFileA", path)) return false;
   auto it = files.find(path);
-  if (it == files.end() || it->second.readOnly || it->second.heldByOther ||
-      it->second.openHere || it->second.isDirectory)
+  if (it == files.end() || it->second.readOnly || it->second.heldByOther || it->second.openHere ||
+      it->second.isDirectory)
     return false;
   files.erase(it);
   return true;
@@ -179,9 +189,8 @@ bool FakeSystem::ReplaceFileA(const std::string& target, const std::string& repl
   auto from = files.find(replacement);
   if (from == files.end() || from->second.openHere || from->second.heldByOther) return false;
   auto to = files.find(target);
-  if (to != files.end() &&
-      (to->second.readOnly || to->second.heldByOther || to->second.openHere ||
-       to->second.isDirectory))
+  if (to != files.end() && (to->second.readOnly || to->second.heldByOther || to->second.openHere ||
+                            to->second.isDirectory))
     return false;
   File moved = std::move(from->second);
   files.erase(from);
@@ -190,13 +199,12 @@ bool FakeSystem::ReplaceFileA(const std::string& target, const std::string& repl
 }
 
 bool FakeSystem::FindWindowA(const std::string& className, const std::string& windowName) {
-  record("FindWindowA", className + "," + windowName);
+  if (record("FindWindowA", className + "," + windowName)) return false;
   return otherInstanceRunning;
 }
 
-void FakeSystem::TakeInstanceMarker(const std::string& className,
-                                    const std::string& windowName) {
-  record("TakeInstanceMarker", className + "," + windowName);
+void FakeSystem::TakeInstanceMarker(const std::string& className, const std::string& windowName) {
+  if (record("TakeInstanceMarker", className + "," + windowName)) return;
   markersTaken.push_back(className + "," + windowName);
 }
 
@@ -238,19 +246,19 @@ bool FakeSystem::LookupPrivilegeValueA(const char* systemName, const std::string
 }
 
 bool FakeSystem::AdjustTokenPrivileges(Handle token, bool disableAllPrivileges,
-                                       const TokenPrivileges& newState,
-                                       std::uint32_t bufferLength, std::uint32_t* returnLength) {
+                                       const TokenPrivileges& newState, std::uint32_t bufferLength,
+                                       std::uint32_t* returnLength) {
   const bool failed =
-      record("AdjustTokenPrivileges", std::string(disableAllPrivileges ? "disable" : "keep") +
-                                          "," + std::to_string(bufferLength) + "," +
+      record("AdjustTokenPrivileges", std::string(disableAllPrivileges ? "disable" : "keep") + "," +
+                                          std::to_string(bufferLength) + "," +
                                           (returnLength ? std::to_string(*returnLength) : "null"));
   adjustedPrivileges.push_back(newState);
   return !failed && token == tokenHandle;
 }
 
 bool FakeSystem::ExitWindowsEx(std::uint32_t flags, std::uint32_t reserved) {
-  const bool failed = record("ExitWindowsEx", std::to_string(flags) + "," +
-                                                  std::to_string(reserved));
+  const bool failed =
+      record("ExitWindowsEx", std::to_string(flags) + "," + std::to_string(reserved));
   exitRequests.push_back(flags);
   return !failed;
 }
@@ -289,7 +297,7 @@ long FakeSystem::RegSetValueExA(RegKey key, const std::string& valueName, std::u
 }
 
 long FakeSystem::RegCloseKey(RegKey key) {
-  record("RegCloseKey");
+  if (record("RegCloseKey")) return kERROR_INVALID_HANDLE;
   return openKeys_.erase(key) ? kERROR_SUCCESS : kERROR_INVALID_HANDLE;
 }
 

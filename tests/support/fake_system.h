@@ -17,10 +17,10 @@ class FakeSystem : public System {
  public:
   struct File {
     std::vector<std::uint8_t> data;
-    bool readOnly = false;      // like the read-only attribute: no write, delete or replace
-    bool heldByOther = false;   // another process holds it without sharing
+    bool readOnly = false;     // like the read-only attribute: no write, delete or replace
+    bool heldByOther = false;  // another process holds it without sharing
     bool isDirectory = false;
-    bool openHere = false;      // held by one of our own open handles
+    bool openHere = false;  // held by one of our own open handles
   };
   struct RegValue {
     std::uint32_t type = kREG_SZ;
@@ -31,13 +31,15 @@ class FakeSystem : public System {
   std::vector<std::string> calls;
   // Calls that fail: "Name" fails every such call, "Name(detail)" only that one.
   std::set<std::string> failing;
+  // Calls that fail once, the next time they are made, named as in failing.
+  std::multiset<std::string> failingOnce;
 
   std::uint32_t platformId = kVER_PLATFORM_WIN32_NT;
   std::string executablePath = "/opt/veltrane/veltrane";
 
   std::map<std::string, File> files;
-  bool directoryWritable = true;       // new files can be created
-  std::int64_t writeBudget = -1;        // bytes writes may still write; -1: no limit
+  bool directoryWritable = true;  // new files can be created
+  std::int64_t writeBudget = -1;  // bytes writes may still write; -1: no limit
 
   bool otherInstanceRunning = false;
   std::vector<std::string> markersTaken;
@@ -58,6 +60,7 @@ class FakeSystem : public System {
   // Calls whose text starts with prefix, in order.
   std::vector<std::string> callsStartingWith(const std::string& prefix) const;
   void fail(const std::string& call) { failing.insert(call); }
+  void failOnce(const std::string& call) { failingOnce.insert(call); }
   // Sets the local time; the weekday follows from the date.
   void setLocalTime(int year, int month, int day, int hour, int minute, int second);
   // Moves the virtual tick counter (and the local time with it) on by milliseconds.
@@ -81,8 +84,7 @@ class FakeSystem : public System {
   std::string FormatLongTime(const SystemTime& t) override;
   Handle GetCurrentProcess() override;
   bool OpenProcessToken(Handle process, std::uint32_t desiredAccess, Handle& token) override;
-  bool LookupPrivilegeValueA(const char* systemName, const std::string& name,
-                             Luid& luid) override;
+  bool LookupPrivilegeValueA(const char* systemName, const std::string& name, Luid& luid) override;
   bool AdjustTokenPrivileges(Handle token, bool disableAllPrivileges,
                              const TokenPrivileges& newState, std::uint32_t bufferLength,
                              std::uint32_t* returnLength) override;
