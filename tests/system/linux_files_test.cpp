@@ -197,17 +197,17 @@ TEST_F(LinuxFilesTest, MissingFilesAndDirectoriesDoNotOpen) {
 TEST_F(LinuxFilesTest, FileHeldByAnotherProcessIsNeitherReadNorReplaced) {
   const Bytes content = ToBytes(PatternImage(2));
   WriteWholeFile(settings, content);
+  TAlarm unread = storeWith(PatternImage(1));
   {
     const LockingChild child(settings);
     ASSERT_TRUE(child.holding());
 
     EXPECT_EQ(files.CreateFileA(settings, FileAccess::Read, FileCreation::OpenExisting).error,
               kERROR_SHARING_VIOLATION);
-    TAlarm alarm = storeWith(PatternImage(1));
-    alarm.LoadSettings();
-    EXPECT_EQ(alarm.SettingsImage(), PatternImage(1));
+    unread.LoadSettings();
+    EXPECT_EQ(unread.SettingsImage(), PatternImage(1));
 
-    alarm.SaveSettings();
+    unread.SaveSettings();
     EXPECT_EQ(ReadWholeFile(settings), content);
     EXPECT_EQ(directory.entries(), std::vector<std::string>{"VRN20.VRN"});
 
@@ -217,6 +217,10 @@ TEST_F(LinuxFilesTest, FileHeldByAnotherProcessIsNeitherReadNorReplaced) {
     EXPECT_EQ(ReadWholeFile(settings), content);
     unlink(replacement.c_str());
   }
+  // Let go now, the file is still not this store's to overwrite: it never read it.
+  unread.SaveSettings();
+  EXPECT_EQ(ReadWholeFile(settings), content);
+
   TAlarm alarm(system);
   alarm.LoadSettings();
   EXPECT_EQ(alarm.SettingsImage(), PatternImage(2));
