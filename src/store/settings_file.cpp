@@ -83,8 +83,8 @@ void TAlarm::OverlaySettingsImage(const std::uint8_t* bytes, std::size_t length)
   std::memcpy(FReserved2.data(), image.data() + kReserved2Offset, kReserved2Size);
 }
 
-// A file that is there but cannot be read is not the user's plan lost: the store keeps what it
-// has, and no save of this run may put that in the file's place.
+// A file that is there but cannot be read still holds the user's plan: the store keeps what it
+// has, and no save of this store may take the file's place.
 void TAlarm::LoadSettings() {
   const std::string path = SettingsPath(system_);
   if (path.empty()) {

@@ -98,7 +98,6 @@ struct CountdownStart {
   int weekMinute;
   std::int32_t program;
   int run;
-  friend bool operator==(const CountdownStart&, const CountdownStart&) = default;
 };
 
 TEST(SimulatedWeek, EveryDueMinutePicksWhatTheRulesPickAndMemoryStaysFlat) {
@@ -123,8 +122,6 @@ TEST(SimulatedWeek, EveryDueMinutePicksWhatTheRulesPickAndMemoryStaysFlat) {
   fake.adjustedPrivileges.reserve(64);
   std::array<std::size_t, 8> heapAtEndOfDay{};  // [d]: bytes in use as day d ends
   std::uint64_t nextDayEnd = 24 * 3600;
-  std::vector<std::uint32_t> expectedExits;
-  expectedExits.reserve(64);
   bool aborted = false;
   int run = 0;
 
@@ -163,7 +160,6 @@ TEST(SimulatedWeek, EveryDueMinutePicksWhatTheRulesPickAndMemoryStaysFlat) {
         clock, window, {1000}, maxTicks, [&](std::uint32_t ms) { fake.advance(ms); }, observe);
 
     if (end.terminated == 1) {
-      expectedExits.push_back(kWeek[static_cast<std::size_t>(state.SelectedProgram - 1)].exitFlags);
       pass(kMachineRestartSeconds);
     } else if (window.timerStopped) {
       pass(20);  // restarted by hand within the same minute
@@ -171,31 +167,29 @@ TEST(SimulatedWeek, EveryDueMinutePicksWhatTheRulesPickAndMemoryStaysFlat) {
     ASSERT_LE(end.terminated, 1) << "run " << run;
   }
 
-  // Every due minute of the week, as the plan says, against what the runs started.
-  std::vector<CountdownStart> expected;
-  for (int m = 0; m < kWeekMinutes; ++m) {
-    const int weekday = (m / kMinutesPerDay + 1) % 7;
-    const std::int32_t pick = ExpectedPick(weekday, m % kMinutesPerDay / 60, m % 60);
-    if (pick != 0) expected.push_back({m, pick, 0});
-  }
-  ASSERT_EQ(expected.size(), 15u);
+  // Every due minute of the week as the plan says, against what the runs started and asked.
   // The aborted countdown's minute comes twice: the restart finds program 5 due again.
   const int abortedMinute = (kTue - kMon) * kMinutesPerDay + 7 * 60 + 45;
   std::vector<std::tuple<int, std::int32_t>> expectedStarts, actualStarts;
-  for (const CountdownStart& start : expected) {
-    expectedStarts.emplace_back(start.weekMinute, start.program);
-    if (start.weekMinute == abortedMinute) expectedStarts.emplace_back(start.weekMinute, 5);
+  std::vector<std::uint32_t> expectedExits;
+  for (int m = 0; m < kWeekMinutes; ++m) {
+    const int weekday = (m / kMinutesPerDay + 1) % 7;
+    const std::int32_t pick = ExpectedPick(weekday, m % kMinutesPerDay / 60, m % 60);
+    if (pick == 0) continue;
+    expectedStarts.emplace_back(m, pick);
+    if (m == abortedMinute) expectedStarts.emplace_back(m, pick);
+    expectedExits.push_back(kWeek[static_cast<std::size_t>(pick - 1)].exitFlags);
   }
+  ASSERT_EQ(expectedExits.size(), 15u);
   for (const CountdownStart& start : starts)
     actualStarts.emplace_back(start.weekMinute, start.program);
   EXPECT_EQ(actualStarts, expectedStarts);
+  EXPECT_EQ(fake.exitRequests, expectedExits);
 
   // One countdown per run at most, so nothing fires twice in a minute of one run.
   for (std::size_t i = 1; i < starts.size(); ++i)
     EXPECT_NE(starts[i].run, starts[i - 1].run) << "minute " << starts[i].weekMinute;
   EXPECT_TRUE(aborted);
-  EXPECT_EQ(fake.exitRequests, expectedExits);
-  EXPECT_EQ(fake.exitRequests.size(), expected.size());
 
   ASSERT_NE(heapAtEndOfDay[1], 0u);
   ASSERT_NE(heapAtEndOfDay[7], 0u);
