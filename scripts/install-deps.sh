@@ -11,7 +11,7 @@ APT=($SUDO apt-get -o DPkg::Lock::Timeout=600)
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libsystemd-dev fonts-wine fonts-liberation2)
 if [ "${1:-}" = "test" ]; then
   packages+=(libgtest-dev libgmock-dev python3 python3-dbusmock dbus dbus-daemon xvfb xauth openbox
-             trayer xdotool x11-utils imagemagick clang-format dpkg-dev)
+             trayer xdotool x11-utils imagemagick clang-format dpkg-dev clang libclang-rt-14-dev)
 fi
 
 missing=()

@@ -52,6 +52,8 @@ class TAlarm {
 
   // Fills the store from the settings file in the settings directory (or, until the first
   // save, from one an earlier version left beside the executable); every failure is silent.
+  // A file that is there but cannot be read leaves the store as it was and is never
+  // overwritten by a save of this store.
   void LoadSettings();
   // Writes the store to the settings file; every failure is silent, the store never changes.
   void SaveSettings() const;
@@ -86,6 +88,7 @@ class TAlarm {
   std::uint8_t FDisableHints = 0;
   std::int32_t FCurrentNumber = 0;
   std::array<std::uint8_t, kReserved2Size> FReserved2{};
+  bool settingsUnread_ = false;  // the last load met a file it could not read
 };
 
 }  // namespace veltrane

@@ -52,13 +52,17 @@ static_assert(PiecesTileTheImage());
 // The temporary file sits beside the settings file so that the replacement stays on one volume.
 constexpr const char* kTemporarySuffix = ".tmp";
 
+// "" when the executable's path is unknown: a bare name would be a file in whatever folder
+// the program was started from, not the user's settings.
 std::string SettingsPath(System& system) {
-  return system.SettingsDirectory() + kSettingsFileName;
+  const std::string directory = system.SettingsDirectory();
+  return directory.empty() ? std::string() : directory + kSettingsFileName;
 }
 
 // Where earlier versions kept the file on every system; on Windows it is still the place.
 std::string FormerSettingsPath(System& system) {
-  return ExecutableDirectory(system) + kSettingsFileName;
+  const std::string directory = ExecutableDirectory(system);
+  return directory.empty() ? std::string() : directory + kSettingsFileName;
 }
 
 }  // namespace
@@ -85,28 +89,48 @@ void TAlarm::OverlaySettingsImage(const std::uint8_t* bytes, std::size_t length)
   std::memcpy(FReserved2.data(), image.data() + kReserved2Offset, kReserved2Size);
 }
 
+// A file that is there but cannot be read still holds the user's plan: the store keeps what it
+// has, and no save of this store may take the file's place.
 void TAlarm::LoadSettings() {
   const std::string path = SettingsPath(system_);
+  if (path.empty()) {
+    settingsUnread_ = true;
+    return;
+  }
   FileOpenResult opened = system_.CreateFileA(path, FileAccess::Read, FileCreation::OpenExisting);
   // The plan of an earlier version is picked up until the first save writes the new file; the
   // old file stays where it is.
   if (!opened.file && opened.error == kERROR_FILE_NOT_FOUND) {
     const std::string former = FormerSettingsPath(system_);
-    if (former != path)
+    if (!former.empty() && former != path)
       opened = system_.CreateFileA(former, FileAccess::Read, FileCreation::OpenExisting);
   }
-  if (!opened.file) return;
-  // Each piece lands at its own place; whatever a short read leaves out keeps its value.
+  if (!opened.file) {
+    settingsUnread_ = opened.error != kERROR_FILE_NOT_FOUND;
+    return;
+  }
+  // Each piece lands at its own place; whatever a short read leaves out keeps its value. A
+  // short read is the end of the file, after which nothing more can come: bytes that do come
+  // after one mean that the read before failed.
   auto image = SettingsImage();
-  for (const Piece& piece : kPieces) opened.file->ReadFile(image.data() + piece.offset, piece.size);
+  bool ended = false;
+  bool failed = false;
+  for (const Piece& piece : kPieces) {
+    const std::size_t read = opened.file->ReadFile(image.data() + piece.offset, piece.size);
+    failed = failed || (ended && read > 0);
+    ended = ended || read < piece.size;
+  }
   opened.file.reset();
-  OverlaySettingsImage(image.data(), image.size());
+  settingsUnread_ = failed;
+  if (!failed) OverlaySettingsImage(image.data(), image.size());
 }
 
 // The new image goes to a temporary file first and then takes the old file's place in one
 // step, so that a failure or a crash at any moment leaves either the old or the new file.
 void TAlarm::SaveSettings() const {
+  if (settingsUnread_) return;
   const std::string directory = system_.SettingsDirectory();
+  if (directory.empty()) return;
   const std::string path = directory + kSettingsFileName;
   // Holding the old file keeps another instance out, and a file that may not be written
   // (read-only, held, a directory) must survive the save as it is.

@@ -4,7 +4,7 @@
 //   veltrane_settings_writer OUTPUT [--start-minimized] [--disable-hints]
 //                            [--program N [--days mon,tue,...] [--time HH:MM] [--delay SECONDS]
 //                             [--action shutdown|reboot|poweroff|logoff] [--forced] [--active]
-//                             [--front]]...
+//                             [--front] [--user NAME] [--password TEXT] [--autologon]]...
 //
 // Each --program starts a new record; the options after it belong to that record.
 
@@ -73,8 +73,11 @@ void Write(int argc, char** argv) {
 
   std::int32_t number = 0;
   ShutdownProgram program{};
+  std::string password;  // plain; stored scrambled with the record's user name
   const auto flush = [&] {
-    if (number != 0) alarm.PutProgram(number, program);
+    if (number == 0) return;
+    program.Password.assign(veltrane::TAlarm::ScramblePassword(program.UserName.value(), password));
+    alarm.PutProgram(number, program);
   };
   const std::vector<std::string> args(argv + 2, argv + argc);
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -95,6 +98,7 @@ void Write(int argc, char** argv) {
       flush();
       number = ParseNumber(value(), 1, veltrane::kProgramCount);
       program = ShutdownProgram{};
+      password.clear();
     } else if (option == "--days") {
       SetDays(record(), value());
     } else if (option == "--time") {
@@ -109,6 +113,13 @@ void Write(int argc, char** argv) {
       record().Active = 1;
     } else if (option == "--front") {
       record().BringToFront = 1;
+    } else if (option == "--user") {
+      record().UserName.assign(value());
+    } else if (option == "--password") {
+      record();
+      password = value();
+    } else if (option == "--autologon") {
+      record().AutoLogon = 1;
     } else {
       throw std::invalid_argument("unknown option: " + option);
     }

@@ -66,6 +66,13 @@ class FakeFile : public ExclusiveFile {
 bool FakeSystem::record(const std::string& name, const std::string& detail) {
   const std::string call = detail.empty() ? name : name + "(" + detail + ")";
   calls.push_back(call);
+  for (const std::string* key : {&call, &name}) {
+    const auto once = failingOnce.find(*key);
+    if (once != failingOnce.end()) {
+      failingOnce.erase(once);
+      return true;
+    }
+  }
   return failing.count(name) != 0 || failing.count(call) != 0;
 }
 
@@ -140,12 +147,12 @@ bool FakeSystem::GetVersionExA(OsVersionInfo& info) {
 }
 
 std::string FakeSystem::GetModuleFileNameA() {
-  record("GetModuleFileNameA");
+  if (record("GetModuleFileNameA")) return std::string();
   return executablePath;
 }
 
 std::string FakeSystem::SettingsDirectory() {
-  record("SettingsDirectory");
+  if (record("SettingsDirectory")) return std::string();
   return settingsDirectory;
 }
 
@@ -210,12 +217,12 @@ bool FakeSystem::ReplaceFileA(const std::string& target, const std::string& repl
 }
 
 bool FakeSystem::FindWindowA(const std::string& className, const std::string& windowName) {
-  record("FindWindowA", className + "," + windowName);
+  if (record("FindWindowA", className + "," + windowName)) return false;
   return otherInstanceRunning;
 }
 
 void FakeSystem::TakeInstanceMarker(const std::string& className, const std::string& windowName) {
-  record("TakeInstanceMarker", className + "," + windowName);
+  if (record("TakeInstanceMarker", className + "," + windowName)) return;
   markersTaken.push_back(className + "," + windowName);
 }
 
@@ -308,7 +315,7 @@ long FakeSystem::RegSetValueExA(RegKey key, const std::string& valueName, std::u
 }
 
 long FakeSystem::RegCloseKey(RegKey key) {
-  record("RegCloseKey");
+  if (record("RegCloseKey")) return kERROR_INVALID_HANDLE;
   return openKeys_.erase(key) ? kERROR_SUCCESS : kERROR_INVALID_HANDLE;
 }
 

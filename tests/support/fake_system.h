@@ -32,6 +32,8 @@ class FakeSystem : public System {
   std::vector<std::string> calls;
   // Calls that fail: "Name" fails every such call, "Name(detail)" only that one.
   std::set<std::string> failing;
+  // Calls that fail once, the next time they are made, named as in failing.
+  std::multiset<std::string> failingOnce;
 
   std::uint32_t platformId = kVER_PLATFORM_WIN32_NT;
   std::string executablePath = "/opt/veltrane/veltrane";
@@ -61,6 +63,7 @@ class FakeSystem : public System {
   // Calls whose text starts with prefix, in order.
   std::vector<std::string> callsStartingWith(const std::string& prefix) const;
   void fail(const std::string& call) { failing.insert(call); }
+  void failOnce(const std::string& call) { failingOnce.insert(call); }
   // Sets the local time; the weekday follows from the date.
   void setLocalTime(int year, int month, int day, int hour, int minute, int second);
   // Moves the virtual tick counter (and the local time with it) on by milliseconds.

@@ -9,7 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <random>
+#include <stdexcept>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -259,17 +265,17 @@ TEST_F(LinuxFilesTest, MissingFilesAndDirectoriesDoNotOpen) {
 TEST_F(LinuxFilesTest, FileHeldByAnotherProcessIsNeitherReadNorReplaced) {
   const Bytes content = ToBytes(PatternImage(2));
   WriteWholeFile(settings, content);
+  TAlarm unread = storeWith(PatternImage(1));
   {
     const LockingChild child(settings);
     ASSERT_TRUE(child.holding());
 
     EXPECT_EQ(files.CreateFileA(settings, FileAccess::Read, FileCreation::OpenExisting).error,
               kERROR_SHARING_VIOLATION);
-    TAlarm alarm = storeWith(PatternImage(1));
-    alarm.LoadSettings();
-    EXPECT_EQ(alarm.SettingsImage(), PatternImage(1));
+    unread.LoadSettings();
+    EXPECT_EQ(unread.SettingsImage(), PatternImage(1));
 
-    alarm.SaveSettings();
+    unread.SaveSettings();
     EXPECT_EQ(ReadWholeFile(settings), content);
     EXPECT_EQ(directory.entries(), std::vector<std::string>{"VRN20.VRN"});
 
@@ -279,6 +285,10 @@ TEST_F(LinuxFilesTest, FileHeldByAnotherProcessIsNeitherReadNorReplaced) {
     EXPECT_EQ(ReadWholeFile(settings), content);
     unlink(replacement.c_str());
   }
+  // Let go now, the file is still not this store's to overwrite: it never read it.
+  unread.SaveSettings();
+  EXPECT_EQ(ReadWholeFile(settings), content);
+
   TAlarm alarm(system);
   alarm.LoadSettings();
   EXPECT_EQ(alarm.SettingsImage(), PatternImage(2));
@@ -314,47 +324,113 @@ TEST_F(LinuxFilesTest, ReadsAndWritesComeUpShortOnlyAtTheEnd) {
   EXPECT_EQ(opened.file->WriteFile(data.data(), 1), 0u);
 }
 
-// A save killed at any moment leaves the settings file whole: the old image or the new one.
-TEST_F(LinuxFilesTest, KilledSaveLeavesTheOldOrTheNewFile) {
-  const auto first = PatternImage(1);
-  const auto second = PatternImage(2);
-  storeWith(first).SaveSettings();
-
-  for (int round = 0; round < 60; ++round) {
-    int progress[2];
-    ASSERT_EQ(pipe(progress), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(progress[0]);
-      fcntl(progress[1], F_SETFL, O_NONBLOCK);
+// A child process that saves one image when told to, tells when it has finished, and then
+// waits to be killed.
+class SavingChild {
+ public:
+  SavingChild(System& system, const testing::SettingsImageBytes& image) {
+    int toChild[2], toParent[2];
+    if (pipe(toChild) != 0 || pipe(toParent) != 0) throw std::runtime_error("pipe");
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork");
+    if (pid_ == 0) {
+      close(toChild[1]);
+      close(toParent[0]);
       TAlarm saver(system);
-      for (int save = 0;; ++save) {
-        const auto& image = save % 2 == 0 ? second : first;
-        saver.OverlaySettingsImage(image.data(), image.size());
-        saver.SaveSettings();
-        // The parent reads only the first few; the rest need not arrive.
-        const char done = 's';
-        [[maybe_unused]] const ssize_t written = write(progress[1], &done, 1);
-      }
+      saver.OverlaySettingsImage(image.data(), image.size());
+      char go;
+      if (read(toChild[0], &go, 1) != 1) _exit(1);
+      saver.SaveSettings();
+      const char saved = 's';
+      [[maybe_unused]] const ssize_t written = write(toParent[1], &saved, 1);
+      pause();
+      _exit(0);
     }
-    close(progress[1]);
-    // Let the child finish a round-dependent number of saves, then kill it a little later
-    // each round, so the kill falls at ever other points of a save.
-    for (int saves = 0; saves < round % 4; ++saves) {
-      char done;
-      ASSERT_EQ(read(progress[0], &done, 1), 1);
-    }
-    usleep(static_cast<useconds_t>((round * 97) % 1500));
-    kill(child, SIGKILL);
+    close(toChild[0]);
+    close(toParent[1]);
+    toChild_ = toChild[1];
+    fromChild_ = toParent[0];
+  }
+  ~SavingChild() {
+    kill(pid_, SIGKILL);
     int status = 0;
-    waitpid(child, &status, 0);
-    close(progress[0]);
+    waitpid(pid_, &status, 0);
+    close(toChild_);
+    close(fromChild_);
+  }
+  void StartSave() {
+    const char go = 'g';
+    if (write(toChild_, &go, 1) != 1) throw std::runtime_error("write");
+  }
+  void AwaitSaved() {
+    char saved;
+    if (read(fromChild_, &saved, 1) != 1) throw std::runtime_error("read");
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int toChild_ = -1;
+  int fromChild_ = -1;
+};
+
+// A save killed (SIGKILL) at a random moment leaves the settings file whole: the old image or
+// the new one, never a mix, a short file or none.
+TEST_F(LinuxFilesTest, KilledSaveLeavesTheOldOrTheNewFile) {
+  using Clock = std::chrono::steady_clock;
+  constexpr int kRounds = 500;
+  const std::array<testing::SettingsImageBytes, 2> images = {PatternImage(1), PatternImage(2)};
+  storeWith(images[0]).SaveSettings();
+
+  // How long a save takes as seen from here, from the go to the word that it is done; the
+  // kill moments are drawn from a little more than that, so that they fall all over a save.
+  std::vector<Clock::duration> took;
+  for (int i = 0; i < 15; ++i) {
+    SavingChild child(system, images[static_cast<std::size_t>(i % 2)]);
+    const Clock::time_point go = Clock::now();
+    child.StartSave();
+    child.AwaitSaved();
+    took.push_back(Clock::now() - go);
+  }
+  std::sort(took.begin(), took.end());
+  const auto saveTime =
+      std::chrono::duration_cast<std::chrono::microseconds>(took[took.size() / 2]);
+
+  const unsigned seed = std::random_device{}();
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<std::int64_t> killAfter(0, saveTime.count() * 5 / 4);
+
+  // The image the file holds now: the calibration's last save ran whole.
+  std::size_t onDisk = ReadWholeFile(settings) == ToBytes(images[0]) ? 0 : 1;
+  ASSERT_EQ(ReadWholeFile(settings), ToBytes(images[onDisk]));
+  int landedOld = 0;
+  int landedNew = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    const std::size_t next = 1 - onDisk;
+    {
+      SavingChild child(system, images[next]);
+      const auto moment = std::chrono::microseconds(killAfter(random));
+      const Clock::time_point go = Clock::now();
+      child.StartSave();
+      // Spinning, not sleeping: a sleep would round the moment up to the scheduler's tick.
+      while (Clock::now() - go < moment) {
+      }
+    }  // killed here
 
     const Bytes now = ReadWholeFile(settings);
-    ASSERT_EQ(now.size(), kSettingsFileSize) << "round " << round;
-    EXPECT_TRUE(now == ToBytes(first) || now == ToBytes(second)) << "round " << round;
+    ASSERT_EQ(now.size(), kSettingsFileSize) << "round " << round << ", seed " << seed;
+    if (now == ToBytes(images[onDisk])) {
+      ++landedOld;
+    } else {
+      ASSERT_EQ(now, ToBytes(images[next])) << "round " << round << ", seed " << seed;
+      ++landedNew;
+      onDisk = next;
+    }
   }
+  std::printf("killed saves: %d rounds, %d landed old, %d landed new (save %lld us, seed %u)\n",
+              kRounds, landedOld, landedNew, static_cast<long long>(saveTime.count()), seed);
+  // Kills that all fell before or all after the save would prove nothing.
+  EXPECT_GT(landedOld, 0);
+  EXPECT_GT(landedNew, 0);
 
   // A temporary file left by a killed save does not stand in the way of the next one.
   storeWith(PatternImage(3)).SaveSettings();

@@ -1,13 +1,17 @@
 #include "system/linux/linux_instance_marker.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,6 +23,7 @@ namespace {
 using testing::TemporaryDirectory;
 
 const std::string kClass = "TApplication";
+constexpr uid_t kNobody = 65534;
 const std::string kTitle = "Veltrane 2.0.2";
 
 // Points an environment variable somewhere else for the life of the object.
@@ -110,9 +115,15 @@ TEST_F(LinuxInstanceMarkerTest, TitleCannotLeaveTheRuntimeDirectory) {
 }
 
 TEST_F(LinuxInstanceMarkerTest, WithoutUsableRuntimeDirectoryTheTempDirNamesTheUser) {
-  // No runtime directory at all, and one that names a folder that is gone (as after su).
+  if (geteuid() != 0) GTEST_SKIP() << "makes files of another user: needs root, as in CI";
+  // No runtime directory at all, one that names a folder that is gone (as after su), and one
+  // that belongs to another user.
   const std::string gone = runtime.path() + "/gone";
-  for (const char* runtimeDirectory : {static_cast<const char*>(nullptr), gone.c_str()}) {
+  const std::string foreign = runtime.path() + "/foreign";
+  ASSERT_EQ(mkdir(foreign.c_str(), 0777), 0);
+  ASSERT_EQ(chown(foreign.c_str(), kNobody, kNobody), 0) << "needs root, as in CI";
+  for (const char* runtimeDirectory :
+       {static_cast<const char*>(nullptr), gone.c_str(), foreign.c_str()}) {
     SCOPED_TRACE(runtimeDirectory ? runtimeDirectory : "unset");
     TemporaryDirectory temp;
     const ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", runtimeDirectory);
@@ -123,7 +134,95 @@ TEST_F(LinuxInstanceMarkerTest, WithoutUsableRuntimeDirectoryTheTempDirNamesTheU
     EXPECT_EQ(temp.entries(),
               std::vector<std::string>{"veltrane-2.0.2-" + std::to_string(getuid()) + ".lock"});
     EXPECT_TRUE(LinuxInstanceMarker().FindWindowA(kClass, kTitle));
-    EXPECT_TRUE(runtime.entries().empty());
+    EXPECT_EQ(runtime.entries(), std::vector<std::string>{"foreign"});
+  }
+}
+
+// Holds an exclusive lock on a file, as another user's process would, until destroyed.
+class ForeignHolder {
+ public:
+  explicit ForeignHolder(const std::string& path) {
+    int ready[2];
+    if (pipe(ready) != 0 || pipe(release_) != 0) throw std::runtime_error("pipe");
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(release_[1]);
+      const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+      const char held = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+      [[maybe_unused]] ssize_t io = write(ready[1], &held, 1);
+      char done;
+      io = read(release_[0], &done, 1);
+      _exit(0);
+    }
+    close(ready[1]);
+    close(release_[0]);
+    char held = 'n';
+    if (read(ready[0], &held, 1) != 1) held = 'n';
+    close(ready[0]);
+    holding_ = held == 'y';
+  }
+  ~ForeignHolder() {
+    close(release_[1]);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  bool holding() const { return holding_; }
+
+ private:
+  pid_t pid_ = -1;
+  int release_[2] = {-1, -1};
+  bool holding_ = false;
+};
+
+// In a shared temp folder anybody can put something under the marker's name. What another
+// user put there is refused: it is not taken for a running instance, not taken over as our
+// marker, and the program starts all the same.
+TEST_F(LinuxInstanceMarkerTest, ForeignMarkerInASharedTempFolderIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "makes files of another user: needs root, as in CI";
+  struct Case {
+    const char* name;
+    void (*plant)(const std::string& path, const std::string& elsewhere);
+    bool held;
+  };
+  const Case cases[] = {
+      {"a file of another user, held",
+       [](const std::string& path, const std::string&) {
+         close(open(path.c_str(), O_CREAT | O_WRONLY, 0644));
+       },
+       true},
+      {"a pipe of another user",
+       [](const std::string& path, const std::string&) { mkfifo(path.c_str(), 0666); }, false},
+      {"a link of another user to a held file",
+       [](const std::string& path, const std::string& elsewhere) {
+         close(open(elsewhere.c_str(), O_CREAT | O_WRONLY, 0600));
+         [[maybe_unused]] const int linked = symlink(elsewhere.c_str(), path.c_str());
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryDirectory shared;
+    ASSERT_EQ(chmod(shared.path().c_str(), 01777), 0);
+    const ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", nullptr);
+    const ScopedEnvironment tmpdir("TMPDIR", shared.path().c_str());
+    const std::string path = shared / ("veltrane-2.0.2-" + std::to_string(getuid()) + ".lock");
+    const std::string elsewhere = shared / "elsewhere";
+    c.plant(path, elsewhere);
+    ASSERT_EQ(lchown(path.c_str(), kNobody, kNobody), 0) << "needs root, as in CI";
+    std::optional<ForeignHolder> holder;
+    if (c.held) {
+      holder.emplace(path);
+      ASSERT_TRUE(holder->holding());
+    }
+
+    EXPECT_FALSE(LinuxInstanceMarker().FindWindowA(kClass, kTitle));
+    LinuxInstanceMarker marker;
+    marker.TakeInstanceMarker(kClass, kTitle);
+    struct stat status {};
+    ASSERT_EQ(lstat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, kNobody);
+    EXPECT_FALSE(LinuxInstanceMarker().FindWindowA(kClass, kTitle));
   }
 }
 
