@@ -14,9 +14,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <stdexcept>
-#include <filesystem>
 #include <string>
 #include <vector>
 
