@@ -83,6 +83,13 @@ ShutdownProgram Record(const Plan& plan) {
 std::size_t HeapInUse() {
 #if defined(__SANITIZE_ADDRESS__)
   return __sanitizer_get_current_allocated_bytes();
+#elif defined(_WIN32)
+  // The C runtime's heap has no running total: add up the blocks in use.
+  std::size_t used = 0;
+  _HEAPINFO block{};
+  while (_heapwalk(&block) == _HEAPOK)
+    if (block._useflag == _USEDENTRY) used += block._size;
+  return used;
 #else
   return mallinfo2().uordblks;
 #endif

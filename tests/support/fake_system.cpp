@@ -314,6 +314,13 @@ long FakeSystem::RegSetValueExA(RegKey key, const std::string& valueName, std::u
   return kERROR_SUCCESS;
 }
 
+long FakeSystem::RegDeleteValueA(RegKey key, const std::string& valueName) {
+  if (record("RegDeleteValueA", valueName)) return kERROR_ACCESS_DENIED;
+  const auto open = openKeys_.find(key);
+  if (open == openKeys_.end()) return kERROR_INVALID_HANDLE;
+  return registry[open->second].erase(Lower(valueName)) ? kERROR_SUCCESS : kERROR_FILE_NOT_FOUND;
+}
+
 long FakeSystem::RegCloseKey(RegKey key) {
   if (record("RegCloseKey")) return kERROR_INVALID_HANDLE;
   return openKeys_.erase(key) ? kERROR_SUCCESS : kERROR_INVALID_HANDLE;

@@ -103,6 +103,7 @@ class FakeSystem : public System {
                         std::vector<std::uint8_t>* data) override;
   long RegSetValueExA(RegKey key, const std::string& valueName, std::uint32_t type,
                       const std::vector<std::uint8_t>& data) override;
+  long RegDeleteValueA(RegKey key, const std::string& valueName) override;
   long RegCloseKey(RegKey key) override;
 
   // Records a call and tells whether it is to fail.

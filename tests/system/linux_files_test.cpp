@@ -382,32 +382,46 @@ TEST_F(LinuxFilesTest, KilledSaveLeavesTheOldOrTheNewFile) {
   storeWith(images[0]).SaveSettings();
 
   // How long a save takes as seen from here, from the go to the word that it is done; the
-  // kill moments are drawn from a little more than that, so that they fall all over a save.
+  // kill moments are drawn from up to twice that, so that they fall all over a save.
+  // A save after a killed one can take longer than one after a whole one (the file system may
+  // still be writing what the killed save left), so every few rounds one save is let through
+  // and timed, and the moments follow what those take.
   std::vector<Clock::duration> took;
-  for (int i = 0; i < 15; ++i) {
-    SavingChild child(system, images[static_cast<std::size_t>(i % 2)]);
+  const auto timeOneSave = [&](const testing::SettingsImageBytes& image) {
+    SavingChild child(system, image);
     const Clock::time_point go = Clock::now();
     child.StartSave();
     child.AwaitSaved();
     took.push_back(Clock::now() - go);
-  }
-  std::sort(took.begin(), took.end());
-  const auto saveTime =
-      std::chrono::duration_cast<std::chrono::microseconds>(took[took.size() / 2]);
+  };
+  const auto typicalSave = [&] {
+    std::vector<Clock::duration> recent(took.end() - std::min<std::size_t>(took.size(), 15),
+                                        took.end());
+    std::sort(recent.begin(), recent.end());
+    return std::chrono::duration_cast<std::chrono::microseconds>(recent[recent.size() / 2]);
+  };
+  for (int i = 0; i < 15; ++i) timeOneSave(images[static_cast<std::size_t>(i % 2)]);
+  auto saveTime = typicalSave();
 
   const unsigned seed = std::random_device{}();
   std::mt19937 random(seed);
-  std::uniform_int_distribution<std::int64_t> killAfter(0, saveTime.count() * 5 / 4);
 
-  // The image the file holds now: the calibration's last save ran whole.
+  // The image the file holds now: the last timed save ran whole.
   std::size_t onDisk = ReadWholeFile(settings) == ToBytes(images[0]) ? 0 : 1;
   ASSERT_EQ(ReadWholeFile(settings), ToBytes(images[onDisk]));
   int landedOld = 0;
   int landedNew = 0;
   for (int round = 0; round < kRounds; ++round) {
+    if (round > 0 && round % 10 == 0) {
+      onDisk = 1 - onDisk;
+      timeOneSave(images[onDisk]);
+      ASSERT_EQ(ReadWholeFile(settings), ToBytes(images[onDisk])) << "round " << round;
+      saveTime = typicalSave();
+    }
     const std::size_t next = 1 - onDisk;
     {
       SavingChild child(system, images[next]);
+      std::uniform_int_distribution<std::int64_t> killAfter(0, saveTime.count() * 2);
       const auto moment = std::chrono::microseconds(killAfter(random));
       const Clock::time_point go = Clock::now();
       child.StartSave();

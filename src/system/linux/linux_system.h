@@ -70,6 +70,7 @@ class LinuxSystem final : public System {
                       const std::vector<std::uint8_t>&) override {
     return kERROR_INVALID_HANDLE;
   }
+  long RegDeleteValueA(RegKey, const std::string&) override { return kERROR_INVALID_HANDLE; }
   long RegCloseKey(RegKey) override { return kERROR_INVALID_HANDLE; }
 
  private:
