@@ -11,7 +11,9 @@ APT=($SUDO apt-get -o DPkg::Lock::Timeout=600)
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libsystemd-dev fonts-wine fonts-liberation2)
 if [ "${1:-}" = "test" ]; then
   packages+=(libgtest-dev libgmock-dev python3 python3-dbusmock dbus xvfb xauth openbox trayer
-             xdotool x11-utils imagemagick clang-format)
+             xdotool x11-utils imagemagick clang-format
+             g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 googletest
+             wine wine64)
 fi
 
 missing=()

@@ -15,6 +15,10 @@ RegistryError ReadError(const std::string& name) {
   return RegistryError("Fehler beim Holen der Daten für '" + name + "'");
 }
 
+RegistryError DeleteError(const std::string& name) {
+  return RegistryError("Fehler beim Löschen des Wertes '" + name + "'");
+}
+
 RegistryError TypeError(const std::string& name) {
   return RegistryError("Ungültiger Datentyp für '" + name + "'");
 }
@@ -65,6 +69,12 @@ void Registry::WriteString(const std::string& name, const std::string& value) {
   std::vector<std::uint8_t> data(value.begin(), value.end());
   data.push_back(0);
   if (system_.RegSetValueExA(key_, name, kREG_SZ, data) != kERROR_SUCCESS) throw WriteError(name);
+}
+
+void Registry::DeleteValue(const std::string& name) {
+  if (!open_) throw DeleteError(name);
+  const long result = system_.RegDeleteValueA(key_, name);
+  if (result != kERROR_SUCCESS && result != kERROR_FILE_NOT_FOUND) throw DeleteError(name);
 }
 
 }  // namespace veltrane

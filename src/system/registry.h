@@ -32,6 +32,8 @@ class Registry {
   std::string ReadString(const std::string& name);
   // Stores text as REG_SZ; throws RegistryError when the write fails or no key is open.
   void WriteString(const std::string& name, const std::string& value);
+  // Removes a value; one that is not there counts as removed. Throws RegistryError otherwise.
+  void DeleteValue(const std::string& name);
 
  private:
   System& system_;

@@ -121,8 +121,7 @@ class System {
   // Whether another instance's marker (application window class and title) exists.
   virtual bool FindWindowA(const std::string& className, const std::string& windowName) = 0;
   // Sets up this instance's marker; it lasts until the process ends.
-  virtual void TakeInstanceMarker(const std::string& className,
-                                  const std::string& windowName) = 0;
+  virtual void TakeInstanceMarker(const std::string& className, const std::string& windowName) = 0;
 
   // Milliseconds since the system started, wrapping at 2^32.
   virtual std::uint32_t GetTickCount() = 0;
@@ -149,6 +148,8 @@ class System {
                                 std::vector<std::uint8_t>* data) = 0;
   virtual long RegSetValueExA(RegKey key, const std::string& valueName, std::uint32_t type,
                               const std::vector<std::uint8_t>& data) = 0;
+  // kERROR_FILE_NOT_FOUND when the key holds no such value.
+  virtual long RegDeleteValueA(RegKey key, const std::string& valueName) = 0;
   virtual long RegCloseKey(RegKey key) = 0;
 };
 

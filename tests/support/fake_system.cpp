@@ -81,10 +81,13 @@ void FakeSystem::setLocalTime(int year, int month, int day, int hour, int minute
   const year_month_day date{std::chrono::year{year}, std::chrono::month{unsigned(month)},
                             std::chrono::day{unsigned(day)}};
   const weekday wd{sys_days{date}};
-  localTime = SystemTime{static_cast<std::uint16_t>(year),   static_cast<std::uint16_t>(month),
+  localTime = SystemTime{static_cast<std::uint16_t>(year),
+                         static_cast<std::uint16_t>(month),
                          static_cast<std::uint16_t>(wd.c_encoding()),
-                         static_cast<std::uint16_t>(day),    static_cast<std::uint16_t>(hour),
-                         static_cast<std::uint16_t>(minute), static_cast<std::uint16_t>(second),
+                         static_cast<std::uint16_t>(day),
+                         static_cast<std::uint16_t>(hour),
+                         static_cast<std::uint16_t>(minute),
+                         static_cast<std::uint16_t>(second),
                          0};
   localMilliseconds_ = 0;
 }
@@ -164,8 +167,8 @@ FileOpenResult FakeSystem::CreateFileA(const std::string& path, FileAccess acces
 bool FakeSystem::DeleteFileA(const std::string& path) {
   if (record("DeleteFileA", path)) return false;
   auto it = files.find(path);
-  if (it == files.end() || it->second.readOnly || it->second.heldByOther ||
-      it->second.openHere || it->second.isDirectory)
+  if (it == files.end() || it->second.readOnly || it->second.heldByOther || it->second.openHere ||
+      it->second.isDirectory)
     return false;
   files.erase(it);
   return true;
@@ -179,9 +182,8 @@ bool FakeSystem::ReplaceFileA(const std::string& target, const std::string& repl
   auto from = files.find(replacement);
   if (from == files.end() || from->second.openHere || from->second.heldByOther) return false;
   auto to = files.find(target);
-  if (to != files.end() &&
-      (to->second.readOnly || to->second.heldByOther || to->second.openHere ||
-       to->second.isDirectory))
+  if (to != files.end() && (to->second.readOnly || to->second.heldByOther || to->second.openHere ||
+                            to->second.isDirectory))
     return false;
   File moved = std::move(from->second);
   files.erase(from);
@@ -194,8 +196,7 @@ bool FakeSystem::FindWindowA(const std::string& className, const std::string& wi
   return otherInstanceRunning;
 }
 
-void FakeSystem::TakeInstanceMarker(const std::string& className,
-                                    const std::string& windowName) {
+void FakeSystem::TakeInstanceMarker(const std::string& className, const std::string& windowName) {
   record("TakeInstanceMarker", className + "," + windowName);
   markersTaken.push_back(className + "," + windowName);
 }
@@ -238,19 +239,19 @@ bool FakeSystem::LookupPrivilegeValueA(const char* systemName, const std::string
 }
 
 bool FakeSystem::AdjustTokenPrivileges(Handle token, bool disableAllPrivileges,
-                                       const TokenPrivileges& newState,
-                                       std::uint32_t bufferLength, std::uint32_t* returnLength) {
+                                       const TokenPrivileges& newState, std::uint32_t bufferLength,
+                                       std::uint32_t* returnLength) {
   const bool failed =
-      record("AdjustTokenPrivileges", std::string(disableAllPrivileges ? "disable" : "keep") +
-                                          "," + std::to_string(bufferLength) + "," +
+      record("AdjustTokenPrivileges", std::string(disableAllPrivileges ? "disable" : "keep") + "," +
+                                          std::to_string(bufferLength) + "," +
                                           (returnLength ? std::to_string(*returnLength) : "null"));
   adjustedPrivileges.push_back(newState);
   return !failed && token == tokenHandle;
 }
 
 bool FakeSystem::ExitWindowsEx(std::uint32_t flags, std::uint32_t reserved) {
-  const bool failed = record("ExitWindowsEx", std::to_string(flags) + "," +
-                                                  std::to_string(reserved));
+  const bool failed =
+      record("ExitWindowsEx", std::to_string(flags) + "," + std::to_string(reserved));
   exitRequests.push_back(flags);
   return !failed;
 }
@@ -286,6 +287,13 @@ long FakeSystem::RegSetValueExA(RegKey key, const std::string& valueName, std::u
   if (open == openKeys_.end()) return kERROR_INVALID_HANDLE;
   registry[open->second][Lower(valueName)] = RegValue{type, data};
   return kERROR_SUCCESS;
+}
+
+long FakeSystem::RegDeleteValueA(RegKey key, const std::string& valueName) {
+  if (record("RegDeleteValueA", valueName)) return kERROR_ACCESS_DENIED;
+  const auto open = openKeys_.find(key);
+  if (open == openKeys_.end()) return kERROR_INVALID_HANDLE;
+  return registry[open->second].erase(Lower(valueName)) ? kERROR_SUCCESS : kERROR_FILE_NOT_FOUND;
 }
 
 long FakeSystem::RegCloseKey(RegKey key) {

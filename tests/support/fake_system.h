@@ -17,10 +17,10 @@ class FakeSystem : public System {
  public:
   struct File {
     std::vector<std::uint8_t> data;
-    bool readOnly = false;      // like the read-only attribute: no write, delete or replace
-    bool heldByOther = false;   // another process holds it without sharing
+    bool readOnly = false;     // like the read-only attribute: no write, delete or replace
+    bool heldByOther = false;  // another process holds it without sharing
     bool isDirectory = false;
-    bool openHere = false;      // held by one of our own open handles
+    bool openHere = false;  // held by one of our own open handles
   };
   struct RegValue {
     std::uint32_t type = kREG_SZ;
@@ -36,8 +36,8 @@ class FakeSystem : public System {
   std::string executablePath = "/opt/veltrane/veltrane";
 
   std::map<std::string, File> files;
-  bool directoryWritable = true;       // new files can be created
-  std::int64_t writeBudget = -1;        // bytes writes may still write; -1: no limit
+  bool directoryWritable = true;  // new files can be created
+  std::int64_t writeBudget = -1;  // bytes writes may still write; -1: no limit
 
   bool otherInstanceRunning = false;
   std::vector<std::string> markersTaken;
@@ -81,8 +81,7 @@ class FakeSystem : public System {
   std::string FormatLongTime(const SystemTime& t) override;
   Handle GetCurrentProcess() override;
   bool OpenProcessToken(Handle process, std::uint32_t desiredAccess, Handle& token) override;
-  bool LookupPrivilegeValueA(const char* systemName, const std::string& name,
-                             Luid& luid) override;
+  bool LookupPrivilegeValueA(const char* systemName, const std::string& name, Luid& luid) override;
   bool AdjustTokenPrivileges(Handle token, bool disableAllPrivileges,
                              const TokenPrivileges& newState, std::uint32_t bufferLength,
                              std::uint32_t* returnLength) override;
@@ -93,6 +92,7 @@ class FakeSystem : public System {
                         std::vector<std::uint8_t>* data) override;
   long RegSetValueExA(RegKey key, const std::string& valueName, std::uint32_t type,
                       const std::vector<std::uint8_t>& data) override;
+  long RegDeleteValueA(RegKey key, const std::string& valueName) override;
   long RegCloseKey(RegKey key) override;
 
   // Records a call and tells whether it is to fail.

@@ -41,8 +41,7 @@ class LinuxSystem final : public System {
   bool OpenProcessToken(Handle process, std::uint32_t desiredAccess, Handle& token) override {
     return power_.OpenProcessToken(process, desiredAccess, token);
   }
-  bool LookupPrivilegeValueA(const char* systemName, const std::string& name,
-                             Luid& luid) override {
+  bool LookupPrivilegeValueA(const char* systemName, const std::string& name, Luid& luid) override {
     return power_.LookupPrivilegeValueA(systemName, name, luid);
   }
   bool AdjustTokenPrivileges(Handle token, bool disableAllPrivileges,
@@ -68,6 +67,7 @@ class LinuxSystem final : public System {
                       const std::vector<std::uint8_t>&) override {
     return kERROR_INVALID_HANDLE;
   }
+  long RegDeleteValueA(RegKey, const std::string&) override { return kERROR_INVALID_HANDLE; }
   long RegCloseKey(RegKey) override { return kERROR_INVALID_HANDLE; }
 
  private:

@@ -1,0 +1,84 @@
+#include "system/win32/win32_power.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "system/win32/windows_api.h"
+
+namespace veltrane {
+namespace {
+
+bool DryRun() {
+  const char* value = std::getenv("VELTRANE_DRY_RUN");
+  return value != nullptr && std::string_view(value) == "1";
+}
+
+HANDLE ToHandle(Handle handle) {
+  return reinterpret_cast<HANDLE>(handle);
+}
+
+}  // namespace
+
+std::string DescribeExitFlags(std::uint32_t flags) {
+  std::string text;
+  const auto add = [&text](const char* name) {
+    if (!text.empty()) text += " | ";
+    text += name;
+  };
+  if ((flags & kEWX_SHUTDOWN) != 0) add("EWX_SHUTDOWN");
+  if ((flags & kEWX_REBOOT) != 0) add("EWX_REBOOT");
+  if ((flags & kEWX_POWEROFF) != 0) add("EWX_POWEROFF");
+  // EWX_LOGOFF is 0: it is what a request without any of the three above means.
+  if (text.empty()) add("EWX_LOGOFF");
+  if ((flags & kEWX_FORCE) != 0) add("EWX_FORCE");
+  return text;
+}
+
+Handle Win32Power::GetCurrentProcess() {
+  return reinterpret_cast<Handle>(::GetCurrentProcess());
+}
+
+bool Win32Power::OpenProcessToken(Handle process, std::uint32_t desiredAccess, Handle& token) {
+  HANDLE opened = nullptr;
+  const bool done = ::OpenProcessToken(ToHandle(process), desiredAccess, &opened) != 0;
+  token = done ? reinterpret_cast<Handle>(opened) : 0;
+  return done;
+}
+
+bool Win32Power::LookupPrivilegeValueA(const char* systemName, const std::string& name,
+                                       Luid& luid) {
+  LUID found{};
+  if (!::LookupPrivilegeValueA(systemName, name.c_str(), &found)) return false;
+  luid.LowPart = found.LowPart;
+  luid.HighPart = found.HighPart;
+  return true;
+}
+
+bool Win32Power::AdjustTokenPrivileges(Handle token, bool disableAllPrivileges,
+                                       const TokenPrivileges& newState, std::uint32_t bufferLength,
+                                       std::uint32_t* returnLength) {
+  TOKEN_PRIVILEGES request{};
+  request.PrivilegeCount = newState.PrivilegeCount;
+  request.Privileges[0].Luid.LowPart = newState.PrivilegeLuid.LowPart;
+  request.Privileges[0].Luid.HighPart = newState.PrivilegeLuid.HighPart;
+  request.Privileges[0].Attributes = newState.Attributes;
+  DWORD length = returnLength != nullptr ? *returnLength : 0;
+  const bool done = ::AdjustTokenPrivileges(ToHandle(token), disableAllPrivileges ? TRUE : FALSE,
+                                            &request, bufferLength, nullptr,
+                                            returnLength != nullptr ? &length : nullptr) != 0;
+  if (returnLength != nullptr) *returnLength = length;
+  return done;
+}
+
+bool Win32Power::ExitWindowsEx(std::uint32_t flags, std::uint32_t reserved) {
+  if (DryRun()) {
+    std::fprintf(stderr, "veltrane: dry run: ExitWindowsEx(%s, %u) not sent\n",
+                 DescribeExitFlags(flags).c_str(), reserved);
+    std::fflush(stderr);
+    return true;
+  }
+  return ::ExitWindowsEx(flags, reserved) != 0;
+}
+
+}  // namespace veltrane

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "system/system.h"
+#include "system/win32/win32_clock.h"
+#include "system/win32/win32_files.h"
+#include "system/win32/win32_power.h"
+#include "system/win32/win32_registry.h"
+
+namespace veltrane {
+
+// The system layer on Windows: the real API in its ANSI ("A") forms, call for call.
+class Win32System final : public System {
+ public:
+  bool GetVersionExA(OsVersionInfo& info) override;
+  std::string GetModuleFileNameA() override;
+  std::string_view PathDelimiters() const override { return "\\"; }
+
+  FileOpenResult CreateFileA(const std::string& path, FileAccess access,
+                             FileCreation creation) override {
+    return files_.CreateFileA(path, access, creation);
+  }
+  bool DeleteFileA(const std::string& path) override { return files_.DeleteFileA(path); }
+  bool ReplaceFileA(const std::string& target, const std::string& replacement,
+                    std::unique_ptr<ExclusiveFile> heldTarget) override {
+    return files_.ReplaceFileA(target, replacement, std::move(heldTarget));
+  }
+
+  // Looks for a top-level window; message-only windows are not seen.
+  bool FindWindowA(const std::string& className, const std::string& windowName) override;
+  // Nothing to do: the marker is the hidden application window that the widgets layer's
+  // application object creates with this class and title.
+  void TakeInstanceMarker(const std::string&, const std::string&) override {}
+
+  std::uint32_t GetTickCount() override { return clock_.GetTickCount(); }
+  SystemTime GetLocalTime() override { return clock_.GetLocalTime(); }
+  std::string FormatLongTime(const SystemTime& t) override { return clock_.FormatLongTime(t); }
+
+  Handle GetCurrentProcess() override { return power_.GetCurrentProcess(); }
+  bool OpenProcessToken(Handle process, std::uint32_t desiredAccess, Handle& token) override {
+    return power_.OpenProcessToken(process, desiredAccess, token);
+  }
+  bool LookupPrivilegeValueA(const char* systemName, const std::string& name, Luid& luid) override {
+    return power_.LookupPrivilegeValueA(systemName, name, luid);
+  }
+  bool AdjustTokenPrivileges(Handle token, bool disableAllPrivileges,
+                             const TokenPrivileges& newState, std::uint32_t bufferLength,
+                             std::uint32_t* returnLength) override {
+    return power_.AdjustTokenPrivileges(token, disableAllPrivileges, newState, bufferLength,
+                                        returnLength);
+  }
+  bool ExitWindowsEx(std::uint32_t flags, std::uint32_t reserved) override {
+    return power_.ExitWindowsEx(flags, reserved);
+  }
+
+  long RegOpenKeyExA(RegKey root, const std::string& subKey, std::uint32_t options,
+                     std::uint32_t samDesired, RegKey& result) override {
+    return registry_.RegOpenKeyExA(root, subKey, options, samDesired, result);
+  }
+  long RegQueryValueExA(RegKey key, const std::string& valueName, std::uint32_t* type,
+                        std::vector<std::uint8_t>* data) override {
+    return registry_.RegQueryValueExA(key, valueName, type, data);
+  }
+  long RegSetValueExA(RegKey key, const std::string& valueName, std::uint32_t type,
+                      const std::vector<std::uint8_t>& data) override {
+    return registry_.RegSetValueExA(key, valueName, type, data);
+  }
+  long RegDeleteValueA(RegKey key, const std::string& valueName) override {
+    return registry_.RegDeleteValueA(key, valueName);
+  }
+  long RegCloseKey(RegKey key) override { return registry_.RegCloseKey(key); }
+
+ private:
+  Win32Files files_;
+  Win32Clock clock_;
+  Win32Power power_;
+  Win32Registry registry_;
+};
+
+}  // namespace veltrane
