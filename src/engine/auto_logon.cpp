@@ -1,5 +1,6 @@
 #include <string>
 
+#include "engine/auto_logon_keys.h"
 #include "engine/command_line_quoting.h"
 #include "store/alarm.h"
 #include "system/registry.h"
@@ -7,9 +8,6 @@
 namespace veltrane {
 namespace {
 
-constexpr const char* kWinlogonKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Winlogon";
-constexpr const char* kRunOnceKey = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
-constexpr const char* kRestoreUtility = "VRNUtil.exe";
 constexpr const char* kMissingValue = "xxxx";
 
 // The system runs this line as a command at the next start, so every part is quoted: a blank

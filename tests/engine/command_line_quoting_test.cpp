@@ -2,49 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+// shellapi.h builds on the types of windows.h.
+#include <shellapi.h>
+#endif
+
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace veltrane {
 namespace {
-
-// The splitting rules of CommandLineToArgvW and the C runtime for arguments after the first:
-// 2n backslashes before a quote give n and the quote toggles quoting, 2n+1 give n and a
-// literal quote, other backslashes are literal, "" inside quotes is a literal quote.
-std::vector<std::string> SplitCommandLine(std::string_view line) {
-  std::vector<std::string> parts;
-  std::size_t i = 0;
-  while (true) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    if (i >= line.size()) return parts;
-    std::string part;
-    bool quoted = false;
-    while (i < line.size() && (quoted || (line[i] != ' ' && line[i] != '\t'))) {
-      if (line[i] == '\\') {
-        std::size_t count = 0;
-        while (i < line.size() && line[i] == '\\') ++count, ++i;
-        if (i < line.size() && line[i] == '"') {
-          part.append(count / 2, '\\');
-          if (count % 2 == 1) part += '"', ++i;
-        } else {
-          part.append(count, '\\');
-        }
-      } else if (line[i] == '"') {
-        if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
-          part += '"';
-          i += 2;
-        } else {
-          quoted = !quoted;
-          ++i;
-        }
-      } else {
-        part += line[i++];
-      }
-    }
-    parts.push_back(part);
-  }
-}
 
 struct QuoteCase {
   const char* part;
@@ -77,6 +47,68 @@ TEST(QuoteCommandLineArgument, QuotesOnlyWhereNeededAndSplitsBackToThePart) {
     EXPECT_EQ(SplitCommandLine("x " + quoted + " y"), (std::vector<std::string>{"x", c.part, "y"}));
   }
 }
+
+struct SplitCase {
+  const char* name;
+  const char* line;
+  std::vector<std::string> parts;
+};
+
+const SplitCase kSplitCases[] = {
+    {"PlainWords", "prog a b", {"prog", "a", "b"}},
+    {"BlanksAndTabsBetween", "prog \t a\t\tb  ", {"prog", "a", "b"}},
+    {"QuotedProgramWithBlank",
+     R"("C:\My Tools\VRNUtil.exe" 1)",
+     {R"(C:\My Tools\VRNUtil.exe)", "1"}},
+    {"ProgramNameTakesNoEscapes", R"("C:\dir\" x)", {R"(C:\dir\)", "x"}},
+    {"ProgramNameEndsAtItsQuote", R"("a"b c)", {"a", "b", "c"}},
+    {"LeadingBlankGivesEmptyProgram", " a", {"", "a"}},
+    {"EmptyQuotedArgument", R"(p "" x)", {"p", "", "x"}},
+    {"EmptyLastArgument", R"(p x "")", {"p", "x", ""}},
+    {"QuotesInsideAWord", R"(p a"b c"d)", {"p", "ab cd"}},
+    {"BackslashesWithoutQuoteAreLiteral", R"(p a\\b\)", {"p", R"(a\\b\)"}},
+    {"EvenBackslashesBeforeQuote", R"(p "a\\" b)", {"p", R"(a\)", "b"}},
+    {"OddBackslashesBeforeQuote", R"(p a\\\"b)", {"p", R"(a\"b)"}},
+    {"DoubledQuoteInsideQuotesEndsThem", R"(p "a""b c")", {"p", R"(a"b)", "c"}},
+    {"TripleQuoteOutsideIsOneQuote", R"(p """a b)", {"p", R"("a)", "b"}},
+    {"UnclosedQuoteRunsToTheEnd", R"(p "a b)", {"p", "a b"}},
+    {"NothingButTheProgram", "prog", {"prog"}},
+};
+
+TEST(SplitCommandLine, FollowsTheWindowsRules) {
+  for (const SplitCase& c : kSplitCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SplitCommandLine(c.line), c.parts);
+  }
+}
+
+#ifdef _WIN32
+// The parts as the system's own CommandLineToArgvW gives them (ASCII lines only).
+std::vector<std::string> SystemSplit(const std::string& line) {
+  const std::wstring wide(line.begin(), line.end());
+  int count = 0;
+  LPWSTR* arguments = CommandLineToArgvW(wide.c_str(), &count);
+  std::vector<std::string> parts;
+  for (int i = 0; i < count; ++i) {
+    const std::wstring part = arguments[i];
+    parts.emplace_back(part.begin(), part.end());
+  }
+  LocalFree(arguments);
+  return parts;
+}
+
+TEST(SplitCommandLine, AgreesWithCommandLineToArgvW) {
+  for (const SplitCase& c : kSplitCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SystemSplit(c.line), c.parts);
+  }
+  for (const QuoteCase& c : kQuoteCases) {
+    SCOPED_TRACE(c.part);
+    EXPECT_EQ(SystemSplit("x " + QuoteCommandLineArgument(c.part) + " y"),
+              (std::vector<std::string>{"x", c.part, "y"}));
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace veltrane

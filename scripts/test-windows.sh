@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows programs and test suites (cmake --preset windows) and runs them under
+# Wine in a throwaway prefix: every GoogleTest suite of build/windows/bin, then a settings file
+# handed between Linux and Windows both ways. A failing suite fails the script.
+#   scripts/test-windows.sh [LINUX_BUILD]   LINUX_BUILD: a Linux build with tests (default
+#                                           build/linux-test), for its store_probe
+set -euo pipefail
+cd "$(dirname "$0")/.."
+linux_build="${1:-build/linux-test}"
+started=$SECONDS
+
+cmake --preset windows >/dev/null
+cmake --build --preset windows --parallel 2
+built=$SECONDS
+bin="$PWD/build/windows/bin"
+
+# A fresh prefix and home under a temp folder; Mono and Gecko cannot be downloaded here, and
+# the suites need neither. Windows are made by the null graphics driver: no display needed.
+work="$(mktemp -d "${TMPDIR:-/tmp}/veltrane-wine.XXXXXX")"
+export WINEPREFIX="$work/prefix" HOME="$work/home" WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$HOME" "$WINEPREFIX"
+# Kept up for the whole run, so that each program starts in a tenth of a second.
+wineserver -p
+wineboot -i >/dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+prefix_ready=$SECONDS
+
+failed=()
+for suite in "$bin"/*_test.exe; do
+  name="$(basename "$suite" .exe)"
+  if wine "$suite" >"$work/$name.log" 2>&1; then
+    echo "wine: $name: $(grep -E '^\[  PASSED  \]' "$work/$name.log" || echo passed)"
+  else
+    cat "$work/$name.log"
+    echo "wine: $name: FAILED"
+    failed+=("$name")
+  fi
+done
+
+# The settings file: written on one system, loaded on the other byte for byte; the same store
+# writes the same bytes on both.
+cross() {
+  local linux_dir="$work/cross-linux" windows_dir="$work/cross-windows"
+  mkdir -p "$linux_dir" "$windows_dir"
+  cp "$linux_build/tests/system/store_probe" "$linux_dir/"
+  cp "$bin/store_probe.exe" "$windows_dir/"
+  "$linux_dir/store_probe" save 7 &&
+    wine "$windows_dir/store_probe.exe" save 7 &&
+    cmp "$linux_dir/VRN20.VRN" "$windows_dir/VRN20.VRN" &&
+    "$linux_dir/store_probe" save 11 && cp "$linux_dir/VRN20.VRN" "$windows_dir/" &&
+    wine "$windows_dir/store_probe.exe" check 11 &&
+    wine "$windows_dir/store_probe.exe" save 13 && cp "$windows_dir/VRN20.VRN" "$linux_dir/" &&
+    "$linux_dir/store_probe" check 13 &&
+    [ "$(stat -c %s "$linux_dir/VRN20.VRN")" -eq 1281 ]
+}
+if cross; then
+  echo "wine: settings file Linux <-> Windows: identical bytes, loaded both ways"
+else
+  echo "wine: settings file Linux <-> Windows: FAILED"
+  failed+=(cross_file)
+fi
+
+echo "Windows part: build $((built - started)) s, prefix $((prefix_ready - built)) s," \
+  "suites $((SECONDS - prefix_ready)) s, total $((SECONDS - started)) s"
+if [ "${#failed[@]}" -gt 0 ]; then
+  echo "Windows suites failed: ${failed[*]}"
+  exit 1
+fi

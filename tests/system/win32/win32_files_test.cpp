@@ -1,0 +1,195 @@
+#include "system/win32/win32_files.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "store/alarm.h"
+#include "store/settings_image_pattern.h"
+#include "support/fake_system.h"
+#include "system/win32/windows_api.h"
+#include "windows_test_support.h"
+
+namespace veltrane {
+namespace {
+
+using testing::PatternImage;
+using testing::ReadWholeFile;
+using testing::TemporaryFolder;
+using testing::WriteWholeFile;
+using Bytes = std::vector<std::uint8_t>;
+
+// The scripted system with real Windows files: the executable "lives" in a temporary folder.
+class DiskSystem : public testing::FakeSystem {
+ public:
+  explicit DiskSystem(const TemporaryFolder& folder) { executablePath = folder / "veltrane.exe"; }
+  std::string_view PathDelimiters() const override { return "\\"; }
+  FileOpenResult CreateFileA(const std::string& path, FileAccess access,
+                             FileCreation creation) override {
+    return files_.CreateFileA(path, access, creation);
+  }
+  bool DeleteFileA(const std::string& path) override { return files_.DeleteFileA(path); }
+  bool ReplaceFileA(const std::string& target, const std::string& replacement,
+                    std::unique_ptr<ExclusiveFile> heldTarget) override {
+    return files_.ReplaceFileA(target, replacement, std::move(heldTarget));
+  }
+
+ private:
+  Win32Files files_;
+};
+
+Bytes ToBytes(const testing::SettingsImageBytes& image) {
+  return Bytes(image.begin(), image.end());
+}
+
+class Win32FilesTest : public ::testing::Test {
+ protected:
+  std::string SettingsPath() const { return folder / kSettingsFileName; }
+  void SaveImage(std::uint8_t seed) {
+    const auto image = PatternImage(seed);
+    alarm.OverlaySettingsImage(image.data(), image.size());
+    alarm.SaveSettings();
+  }
+
+  TemporaryFolder folder;
+  DiskSystem system{folder};
+  TAlarm alarm{system};
+  Win32Files files;
+};
+
+TEST_F(Win32FilesTest, OpenFileIsNotSharedWithAnyone) {
+  WriteWholeFile(SettingsPath(), ToBytes(PatternImage(1)));
+  FileOpenResult first =
+      files.CreateFileA(SettingsPath(), FileAccess::Read, FileCreation::OpenExisting);
+  ASSERT_TRUE(first.file);
+
+  const FileOpenResult second =
+      files.CreateFileA(SettingsPath(), FileAccess::Read, FileCreation::OpenExisting);
+  EXPECT_FALSE(second.file);
+  EXPECT_EQ(second.error, kERROR_SHARING_VIOLATION);
+  // Even a reader that would share everything is kept out.
+  const HANDLE other = ::CreateFileA(SettingsPath().c_str(), GENERIC_READ,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(other, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(::GetLastError(), static_cast<DWORD>(kERROR_SHARING_VIOLATION));
+
+  first.file.reset();
+  EXPECT_TRUE(files.CreateFileA(SettingsPath(), FileAccess::Read, FileCreation::OpenExisting).file);
+}
+
+TEST_F(Win32FilesTest, MissingFileAndDirectoryAreErrorsNotFiles) {
+  const FileOpenResult missing =
+      files.CreateFileA(folder / "none", FileAccess::Read, FileCreation::OpenExisting);
+  EXPECT_FALSE(missing.file);
+  EXPECT_EQ(missing.error, kERROR_FILE_NOT_FOUND);
+  ASSERT_TRUE(::CreateDirectoryA((folder / "sub").c_str(), nullptr));
+  EXPECT_FALSE(
+      files.CreateFileA(folder / "sub", FileAccess::ReadWrite, FileCreation::OpenExisting).file);
+  ::RemoveDirectoryA((folder / "sub").c_str());
+}
+
+TEST_F(Win32FilesTest, FirstSaveCreatesTheWholeFileAndLoadReadsItBack) {
+  SaveImage(3);
+
+  EXPECT_EQ(ReadWholeFile(SettingsPath()), ToBytes(PatternImage(3)));
+  EXPECT_EQ(::GetFileAttributesA((SettingsPath() + ".tmp").c_str()), INVALID_FILE_ATTRIBUTES);
+  TAlarm loaded(system);
+  loaded.LoadSettings();
+  EXPECT_EQ(loaded.SettingsImage(), PatternImage(3));
+}
+
+TEST_F(Win32FilesTest, ReadOnlySettingsFileIsLeftUntouchedBySave) {
+  WriteWholeFile(SettingsPath(), ToBytes(PatternImage(1)));
+  ASSERT_TRUE(::SetFileAttributesA(SettingsPath().c_str(), FILE_ATTRIBUTE_READONLY));
+
+  SaveImage(2);
+
+  EXPECT_EQ(ReadWholeFile(SettingsPath()), ToBytes(PatternImage(1)));
+  EXPECT_NE(::GetFileAttributesA(SettingsPath().c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+  EXPECT_EQ(::GetFileAttributesA((SettingsPath() + ".tmp").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(Win32FilesTest, ReadOnlyTargetIsNeverReplaced) {
+  WriteWholeFile(SettingsPath(), ToBytes(PatternImage(1)));
+  WriteWholeFile(folder / "new", ToBytes(PatternImage(2)));
+  ASSERT_TRUE(::SetFileAttributesA(SettingsPath().c_str(), FILE_ATTRIBUTE_READONLY));
+
+  EXPECT_FALSE(files.ReplaceFileA(SettingsPath(), folder / "new", nullptr));
+  EXPECT_EQ(ReadWholeFile(SettingsPath()), ToBytes(PatternImage(1)));
+}
+
+TEST_F(Win32FilesTest, FileHeldByAnotherIsNeitherLoadedNorSaved) {
+  WriteWholeFile(SettingsPath(), ToBytes(PatternImage(1)));
+  const HANDLE held =
+      ::CreateFileA(SettingsPath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+  alarm.LoadSettings();
+  EXPECT_EQ(alarm.SettingsImage(), testing::SettingsImageBytes{});
+  SaveImage(2);
+  ::CloseHandle(held);
+
+  EXPECT_EQ(ReadWholeFile(SettingsPath()), ToBytes(PatternImage(1)));
+}
+
+// The name never goes missing during a save: a watcher that looks all the time always finds
+// the file, so the old one is replaced in one step, not deleted and then written anew.
+TEST_F(Win32FilesTest, SaveReplacesTheFileInOneStep) {
+  SaveImage(1);
+  std::atomic<bool> saving{true};
+  std::atomic<int> looks{0};
+  std::atomic<int> missing{0};
+  std::thread watcher([&] {
+    while (saving) {
+      if (::GetFileAttributesA(SettingsPath().c_str()) == INVALID_FILE_ATTRIBUTES) ++missing;
+      ++looks;
+    }
+  });
+  for (int i = 0; i < 200; ++i) SaveImage(static_cast<std::uint8_t>(i % 2 == 0 ? 2 : 1));
+  saving = false;
+  watcher.join();
+
+  EXPECT_GT(looks.load(), 0);
+  EXPECT_EQ(missing.load(), 0);
+  EXPECT_EQ(ReadWholeFile(SettingsPath()), ToBytes(PatternImage(1)));
+}
+
+// A save killed at any moment leaves a whole file: the old image or the new one, 1281 bytes.
+TEST_F(Win32FilesTest, SaveKilledAtRandomMomentsAlwaysLeavesAWholeFile) {
+  testing::CopyProgram("store_probe.exe", folder);
+  const std::string probe = folder / "store_probe.exe";
+  WriteWholeFile(SettingsPath(), ToBytes(PatternImage(1)));
+  std::mt19937 random(20261215);
+  std::uniform_int_distribution<DWORD> delay(20, 120);
+  int killedWhileRunning = 0;
+
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    std::string line = testing::Quoted(probe) + " save-forever 1 2";
+    ASSERT_TRUE(::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                 folder.path().c_str(), &startup, &process));
+    ::Sleep(delay(random));
+    if (::WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) ++killedWhileRunning;
+    ::TerminateProcess(process.hProcess, 9);
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+
+    const Bytes file = ReadWholeFile(SettingsPath());
+    ASSERT_EQ(file.size(), kSettingsFileSize);
+    EXPECT_TRUE(file == ToBytes(PatternImage(1)) || file == ToBytes(PatternImage(2)));
+  }
+  EXPECT_EQ(killedWhileRunning, 12);
+}
+
+}  // namespace
+}  // namespace veltrane
