@@ -67,6 +67,15 @@ else
   failed+=(cross_file)
 fi
 
+# veltrane.exe as a user meets it: on a private X display, in this prefix.
+e2e_started=$SECONDS
+if bash tests/e2e/veltrane_wine_e2e.sh "$bin/veltrane.exe" \
+  "$linux_build/tests/e2e/veltrane_settings_writer" packaging/VELTRANE.HLP; then
+  echo "wine: veltrane.exe end to end: passed in $((SECONDS - e2e_started)) s"
+else
+  failed+=(veltrane_wine_e2e)
+fi
+
 echo "Windows part: build $((built - started)) s, prefix $((prefix_ready - built)) s," \
   "suites $((SECONDS - prefix_ready)) s, total $((SECONDS - started)) s"
 if [ "${#failed[@]}" -gt 0 ]; then
