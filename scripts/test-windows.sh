@@ -30,6 +30,10 @@ mkdir -p "$HOME" "$WINEPREFIX"
 wineserver -p
 wineboot -i >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+# The desktop process started by wineboot keeps the driver it started with: start afresh.
+wineserver -k
+wineserver -w
+wineserver -p
 prefix_ready=$SECONDS
 
 failed=()

@@ -28,11 +28,20 @@ APP_PIDS=()
 # shellcheck source=x_session.sh
 source "$(dirname "$0")/x_session.sh"
 
+# The prefix's desktop keeps the graphics driver it started with: after a change of driver the
+# programs of the prefix end and the server starts afresh.
+restart_wineserver() {
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w >/dev/null 2>&1 || true
+  wineserver -p >/dev/null 2>&1
+}
+
 cleanup() {
   local pid
   for pid in "${APP_PIDS[@]}"; do stop_process "$pid"; done
-  x_session_stop
   wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 || true
+  restart_wineserver
+  x_session_stop
   if [ "${KEEP_E2E_FOLDER:-0}" = 1 ]; then echo "kept $WORK"; else rm -rf "$WORK"; fi
 }
 trap cleanup EXIT
@@ -57,6 +66,7 @@ cp "$HELP_FILE" "$APP/VELTRANE.HLP"
 
 x_session_start
 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11 /f >/dev/null 2>&1
+restart_wineserver
 
 "$SETTINGS_WRITER" "$SETTINGS" --program 3 --delay 3 --action reboot
 [ "$(stat -c %s "$SETTINGS")" = 1281 ] || { echo "the writer made no 1281-byte file" >&2; exit 1; }
