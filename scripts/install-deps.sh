@@ -11,8 +11,11 @@ APT=($SUDO apt-get -o DPkg::Lock::Timeout=600)
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libsystemd-dev fonts-wine fonts-liberation2)
 if [ "${1:-}" = "test" ]; then
   packages+=(libgtest-dev libgmock-dev python3 python3-dbusmock dbus xvfb xauth openbox trayer
-             xdotool x11-utils imagemagick clang-format
-             g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 googletest
+             xdotool x11-utils imagemagick clang-format)
+fi
+if [ "${1:-}" = "test" ]; then
+  # The Windows cross build (MinGW-w64, GoogleTest's sources) and its suites under Wine.
+  packages+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 googletest
              wine wine64)
 fi
 

@@ -39,7 +39,8 @@ prefix_ready=$SECONDS
 failed=()
 for suite in "$bin"/*_test.exe; do
   name="$(basename "$suite" .exe)"
-  if wine "$suite" >"$work/$name.log" 2>&1; then
+  # A suite that hangs fails instead of holding up the whole run.
+  if timeout 300 wine "$suite" >"$work/$name.log" 2>&1; then
     echo "wine: $name: $(grep -E '^\[  PASSED  \]' "$work/$name.log" || echo passed)"
   else
     cat "$work/$name.log"

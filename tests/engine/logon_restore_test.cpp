@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,10 @@ const RoundTripCase kRoundTripCases[] = {
     {"LooksLikeAFlag", "/opt/veltrane/veltrane", "1", "0"},
 };
 
+void PrintTo(const RoundTripCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class RoundTripTable : public LogonRestore, public ::testing::WithParamInterface<RoundTripCase> {};
 
 // The engine writes the restore line, the utility reads it back: every value comes back as it
@@ -108,6 +113,10 @@ const BadLineCase kBadLines[] = {
     {"FlagEmpty", R"(VRNUtil.exe "" 0 guest pw)", "VRNUtil: argument 1 must be 0 or 1"},
     {"FlagWithBlank", R"(VRNUtil.exe " 1" 0 guest pw)", "VRNUtil: argument 1 must be 0 or 1"},
 };
+
+void PrintTo(const BadLineCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class BadLineTable : public LogonRestore, public ::testing::WithParamInterface<BadLineCase> {};
 

@@ -131,6 +131,7 @@ TEST_F(AutoLogonUnderWine, NinetyEightWritesTheLogonValuesAndVrnUtilPutsThemBack
   EXPECT_EQ(RawValue(kWinlogon, "DefaultPassword"), Sz("s3cret pw"));
   const std::string line = folder.path() + "VRNUtil.exe 1 0 \"old user\" xxxx";
   ASSERT_EQ(RawValue(kRunOnce, "VRN"), Sz(line));
+  std::printf("RunOnce VRN: %s\n", line.c_str());
 
   // Windows runs the line as a command at the next start.
   const ProcessResult restore = RunProcess(line);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <random>
@@ -102,6 +103,21 @@ TEST_F(Win32FilesTest, FirstSaveCreatesTheWholeFileAndLoadReadsItBack) {
   TAlarm loaded(system);
   loaded.LoadSettings();
   EXPECT_EQ(loaded.SettingsImage(), PatternImage(3));
+}
+
+// ReadFile at the end of a real file reads nothing and fails nothing: a short file is laid over
+// the front of the store, and the rest keeps what it held.
+TEST_F(Win32FilesTest, ShortFileFillsOnlyTheFront) {
+  const auto file = PatternImage(5);
+  const auto before = PatternImage(9);
+  WriteWholeFile(SettingsPath(), Bytes(file.begin(), file.begin() + 1000));
+  alarm.OverlaySettingsImage(before.data(), before.size());
+
+  alarm.LoadSettings();
+
+  auto expected = before;
+  std::copy_n(file.begin(), 1000, expected.begin());
+  EXPECT_EQ(alarm.SettingsImage(), expected);
 }
 
 TEST_F(Win32FilesTest, ReadOnlySettingsFileIsLeftUntouchedBySave) {
