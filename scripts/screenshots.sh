@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots on a private X display (Xvfb, openbox): the idle window with a
-# planned program 1, and the same program counting down (dry run, nothing is switched off).
+# planned program 1, and the same program counting down (dry run, nothing is switched off);
+# then the same two of veltrane.exe under Wine, in a throwaway prefix, with the window frame
+# that Wine draws itself (as Windows would).
 #
-#   bash scripts/screenshots.sh [BUILD_DIR]     (default build/linux-test, made when missing)
+#   bash scripts/screenshots.sh [BUILD_DIR]     (default build/linux-test, made when missing;
+#                                                the Windows build is build/windows)
 #
-# Writes docs/screenshot-idle.png and docs/screenshot-countdown.png.
+# Writes docs/screenshot-idle.png, docs/screenshot-countdown.png,
+# docs/screenshot-windows-idle.png and docs/screenshot-windows-countdown.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -15,6 +19,8 @@ x_session_own_bus "$ROOT/scripts/screenshots.sh" "$@"
 
 if [ ! -f "$BUILD/CMakeCache.txt" ]; then cmake --preset linux-test; fi
 cmake --build "$BUILD" --target veltrane veltrane_settings_writer -- -j2
+if [ ! -f build/windows/CMakeCache.txt ]; then cmake --preset windows; fi
+cmake --build build/windows --target veltrane -- -j2
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/veltrane-shots.XXXXXX")
 APP_PIDS=()
@@ -22,6 +28,7 @@ cleanup() {
   local pid
   for pid in "${APP_PIDS[@]}"; do stop_process "$pid"; done
   x_session_stop
+  if [ -n "${WINEPREFIX:-}" ]; then wineserver -k >/dev/null 2>&1 || true; fi
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -37,16 +44,30 @@ cp packaging/VELTRANE.HLP "$APP/VELTRANE.HLP"
 
 x_session_start
 
-# Starts the program, waits for its window and for a caption that matches; sets WINDOW.
+# The visible window of the process whose caption matches; empty when there is none.
+window_with_caption() {
+  local w
+  for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
+    if caption_matches "$w" "$2"; then
+      echo "$w"
+      return 0
+    fi
+  done
+  return 1
+}
+has_window_with_caption() { window_with_caption "$@" >/dev/null; }
+
+# Starts the program (PROGRAM: ./veltrane, or wine ./veltrane.exe), waits for its window with a
+# caption that matches; sets WINDOW.
+PROGRAM=(./veltrane)
 start_and_wait() {
   local pattern=$1
   shift
-  (cd "$APP" && exec env VELTRANE_DRY_RUN=1 ./veltrane "$@") >"$WORK/run.log" 2>&1 &
+  (cd "$APP" && exec env VELTRANE_DRY_RUN=1 "${PROGRAM[@]}" "$@") >"$WORK/run.log" 2>&1 &
   PID=$!
   APP_PIDS+=("$PID")
-  wait_until 30 "the window" has_visible_window "$PID"
-  WINDOW=$(visible_window_of "$PID")
-  wait_until 10 "the caption /$pattern/" caption_matches "$WINDOW" "$pattern"
+  wait_until 60 "the window with the caption /$pattern/" has_window_with_caption "$PID" "$pattern"
+  WINDOW=$(window_with_caption "$PID" "$pattern")
   # One more tick, so that everything the tick shows is painted.
   sleep 1.5
 }
@@ -63,4 +84,33 @@ stop_process "$PID"
 
 start_and_wait '^Shutdown in progress' 1
 shoot docs/screenshot-countdown.png
+stop_process "$PID"
+
+# The same under Wine: a throwaway prefix and home, nothing downloaded, Wine's own frame.
+export WINEPREFIX="$WORK/prefix" WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+WINE_HOME="$WORK/home"
+mkdir -p "$WINEPREFIX" "$WINE_HOME"
+export HOME="$WINE_HOME"
+wineserver -p >/dev/null 2>&1
+wineboot -i >/dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+cp build/windows/bin/veltrane.exe "$APP/veltrane.exe"
+"$BUILD/tests/e2e/veltrane_settings_writer" "$APP/VRN20.VRN" \
+  --program 1 --days mon,tue,wed,thu,fri --time 22:30 --delay 300 --action poweroff \
+  --active --front
+PROGRAM=(wine ./veltrane.exe)
+
+# The X window holds the frame Wine draws.
+shoot_windows() {
+  import -window "$WINDOW" "$1"
+  echo "wrote $1 ($(identify -format '%wx%h' "$1"))"
+}
+
+start_and_wait '^(Mon|Tue|Wed|Thu|Fri|Sat|Sun), '
+shoot_windows docs/screenshot-windows-idle.png
+stop_process "$PID"
+
+start_and_wait '^Shutdown in progress' 1
+shoot_windows docs/screenshot-windows-countdown.png
 stop_process "$PID"

@@ -30,6 +30,10 @@ mkdir -p "$HOME" "$WINEPREFIX"
 wineserver -p
 wineboot -i >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+# The desktop process started by wineboot keeps the driver it started with: start afresh.
+wineserver -k
+wineserver -w
+wineserver -p
 prefix_ready=$SECONDS
 
 failed=()
@@ -69,6 +73,15 @@ if cross; then
 else
   echo "wine: settings file Linux <-> Windows: FAILED"
   failed+=(cross_file)
+fi
+
+# veltrane.exe as a user meets it: on a private X display, in this prefix.
+e2e_started=$SECONDS
+if bash tests/e2e/veltrane_wine_e2e.sh "$bin/veltrane.exe" \
+  "$linux_build/tests/e2e/veltrane_settings_writer" packaging/VELTRANE.HLP; then
+  echo "wine: veltrane.exe end to end: passed in $((SECONDS - e2e_started)) s"
+else
+  failed+=(veltrane_wine_e2e)
 fi
 
 echo "Windows part: build $((built - started)) s, prefix $((prefix_ready - built)) s," \

@@ -1,6 +1,8 @@
 #include "widgets/application.h"
 
+#include <algorithm>
 #include <exception>
+#include <filesystem>
 
 #include "widgets/form.h"
 
@@ -25,13 +27,140 @@ void Application::SetShowHint(bool show) {
   ShowHintChanged();
 }
 
+void Application::Minimize() {
+  if (minimized_) return;
+  minimized_ = true;
+  MinimizeWindows();
+}
+
+void Application::HideTaskbarEntry() {
+  if (!minimized_ || taskbarHidden_ || !NotificationAreaAvailable()) return;
+  taskbarHidden_ = true;
+  HideWindows();
+}
+
+void Application::Restore() {
+  if (!minimized_) return;
+  minimized_ = false;
+  taskbarHidden_ = false;
+  RestoreWindows(lastActive_ != nullptr ? lastActive_ : mainForm_);
+}
+
+void Application::RestoredFromOutside() {
+  // The window manager brought one window back; the others follow, as they left together.
+  Restore();
+}
+
+void Application::BringToFront() {
+  Form* form = lastActive_ != nullptr ? lastActive_ : mainForm_;
+  if (form != nullptr && OnScreen(*form) && form->Enabled()) ActivateWindow(*form);
+}
+
+void Application::SetForegroundWindow(Form& form) {
+  if (OnScreen(form)) ActivateWindow(form);
+}
+
+bool Application::OnScreen(const Form& form) const {
+  return form.Visible() && !minimized_;
+}
+
+Form* Application::ActiveForm() const {
+  return modal_.empty() ? mainForm_ : modal_.back();
+}
+
 void Application::Terminate() {
   terminated_ = true;
-  TerminateRequested();
+  StopLoop();
+  while (!modal_.empty()) {
+    Form* form = modal_.back();
+    EndModal(*form);
+    form->Hide();
+  }
+}
+
+void Application::Run(Form& mainForm) {
+  SetMainForm(mainForm);
+  mainForm.Show();
+  if (!RunLoop()) return;
+  // The loop may also end without Terminate (the session manager quits the application).
+  if (!terminated_) Terminate();
+}
+
+void Application::ShowModal(Form& form) {
+  if (terminated_ || form.IsModal()) return;
+  form.SetModal(true);
+  modal_.push_back(&form);
+  ModalStarting(form);
+  form.Show();
+  if (form.IsModal() && !RunModalLoop(form)) return;
+  EndModal(form);
+  form.Hide();
+}
+
+void Application::EndModal(Form& form) {
+  if (std::find(modal_.begin(), modal_.end(), &form) == modal_.end()) return;
+  form.SetModal(false);
+  std::erase(modal_, &form);
+  lastActive_ = ActiveForm();
+  ModalEnded(form);
+}
+
+void Application::FormClosed(Form& form) {
+  if (form.IsModal()) {
+    EndModal(form);
+  } else if (&form == mainForm_) {
+    Terminate();
+  }
+  form.Hide();
+}
+
+void Application::FormShown(Form& form) {
+  lastActive_ = &form;
+}
+
+void Application::FormActivated(Form& form) {
+  lastActive_ = &form;
+}
+
+void Application::FormHidden(Form& form) {
+  if (lastActive_ != &form) return;
+  Form* next = ActiveForm();
+  lastActive_ = next != &form ? next : mainForm_;
+}
+
+bool Application::QueryEndSession() {
+  bool allowed = true;
+  if (mainForm_ != nullptr) Dispatch([this, &allowed] { allowed = mainForm_->CloseQuery(); });
+  return allowed;
+}
+
+void Application::EndSession() {
+  Terminate();
+}
+
+void Application::CloseFromOutside() {
+  if (mainForm_ == nullptr) {
+    Terminate();
+    return;
+  }
+  Dispatch([this] { mainForm_->Close(); });
+}
+
+bool Application::HelpFileExists(const std::string& path) const {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
+}
+
+void Application::ShowHelp(Form& owner, const std::string& path) {
+  if (!HelpFileExists(path)) {
+    ShowMessage("Cannot find the help file " + path + ".", title_, MessageIcon::Warning);
+    return;
+  }
+  ShowHelpFile(owner, path);
 }
 
 void Application::ShowException(const std::string& message) {
-  MessageBox(ErrorBoxText(message), title_, MessageIcon::Error);
+  ShowMessage(ErrorBoxText(message), title_, MessageIcon::Error);
 }
 
 void Application::Dispatch(const std::function<void()>& handler) {
@@ -42,15 +171,6 @@ void Application::Dispatch(const std::function<void()>& handler) {
   } catch (...) {
     ShowException("Unknown error");
   }
-}
-
-void Application::FormClosed(Form& form) {
-  if (form.IsModal()) {
-    EndModal(form);
-  } else if (&form == mainForm_) {
-    Terminate();
-  }
-  form.Hide();
 }
 
 }  // namespace veltrane::widgets

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "widgets/peer.h"
 
@@ -19,7 +20,9 @@ enum class MessageIcon { None, Information, Warning, Error };
 std::string ErrorBoxText(const std::string& message);
 
 // The application object: one per run, made before any form, alive until after the last.
-// Each backend (plain, Qt) derives from it.
+// It holds what every backend must agree on (minimised and taskbar state, the modal stack, the
+// run and its end, the window that had the focus); each backend (plain, Qt, Win32) derives
+// from it and supplies the small steps on its real windows.
 class Application {
  public:
   Application() = default;
@@ -37,48 +40,58 @@ class Application {
   bool ShowHint() const { return showHint_; }
 
   // The application leaves the screen with all its windows; nothing when it is minimised.
-  virtual void Minimize() = 0;
-  virtual bool IsMinimized() const = 0;
-  // No taskbar entry (the application window hidden); nothing when it is hidden already.
-  // Call it after Minimize: where the windows carry the entry themselves (Qt), hiding it
-  // hides the minimised windows.
-  virtual void HideTaskbarEntry() = 0;
+  void Minimize();
+  // True from Minimize until Restore, or until the user brings the windows back some other way
+  // (the taskbar entry, the window manager).
+  bool IsMinimized() const { return minimized_; }
+  // When minimised: no taskbar entry (the windows hidden), so that only the tray icon can bring
+  // them back. Nothing when not minimised, when hidden already, or when the desktop has no
+  // notification area (the windows then keep their entry: nothing else could restore them).
+  void HideTaskbarEntry();
+  bool TaskbarEntryHidden() const { return taskbarHidden_; }
   // When minimised: shows the windows and the taskbar entry again, and the focus goes back
   // where it was. Nothing otherwise.
-  virtual void Restore() = 0;
-  // The most recently active window becomes the foreground window, if visible and enabled.
-  virtual void BringToFront() = 0;
-  // Makes the form the foreground window.
-  virtual void SetForegroundWindow(Form& form) = 0;
+  void Restore();
+  // The most recently active window becomes the foreground window, if on the screen and
+  // enabled.
+  void BringToFront();
+  // Makes the form the foreground window, if it is on the screen.
+  void SetForegroundWindow(Form& form);
   // A repaint pending for the form is done now; nothing when none is pending.
   virtual void UpdateWindow(Form& form) = 0;
 
-  // Marks the end of the run; the message loop (and any modal loop) stops at its next turn.
+  // Marks the end of the run: every modal form closes (hidden) and the message loop stops at
+  // its next turn.
   void Terminate();
   bool Terminated() const { return terminated_; }
 
   // Shows the main form and runs the message loop until Terminate. A Terminate made before
   // Run ends the loop at its first turn: after the first activation, before any timer tick.
   // Closing the main form ends the application.
-  virtual void Run(Form& mainForm) = 0;
+  void Run(Form& mainForm);
   Form* MainForm() const { return mainForm_; }
   // Shows the form and runs a nested loop, in which timers keep ticking, until the form
-  // closes or the application ends. The other forms take no input meanwhile.
-  virtual void ShowModal(Form& form) = 0;
+  // closes or the application ends; the form is hidden then. The other forms take no input
+  // meanwhile. Nothing after Terminate.
+  void ShowModal(Form& form);
+  // The innermost modal form, else the main form: the one that takes input.
+  Form* ActiveForm() const;
+  // A form is on the screen while shown and the application is not minimised.
+  bool OnScreen(const Form& form) const;
 
   // Shows an HTML help file in a viewer owned by the form; a missing file is reported in a
   // message box and the program carries on.
-  virtual void ShowHelp(Form& owner, const std::string& path) = 0;
+  void ShowHelp(Form& owner, const std::string& path);
   virtual void Beep() = 0;
   // A message box with an OK button, modal over the program's windows.
-  virtual void MessageBox(const std::string& text, const std::string& caption,
-                          MessageIcon icon) = 0;
+  virtual void ShowMessage(const std::string& text, const std::string& caption,
+                           MessageIcon icon) = 0;
 
   // The error box for an escaped error: ErrorBoxText(message), the title as caption, an error
   // icon and OK.
   void ShowException(const std::string& message);
   // Runs a handler as the message loop does: an error that escapes it goes to the error box
-  // and the run goes on. Backends call every user event and timer tick through it.
+  // and the run goes on. Backends call every user event through it.
   void Dispatch(const std::function<void()>& handler);
 
   // For components: the backend's mirror of a newly made component.
@@ -86,20 +99,67 @@ class Application {
   // For forms: a form closed with its query allowed.
   void FormClosed(Form& form);
 
+  // For backends, as the real windows report it:
+  // a form was shown, or became the active window;
+  void FormShown(Form& form);
+  void FormActivated(Form& form);
+  // a form was hidden: the window that had the focus before takes it back;
+  void FormHidden(Form& form);
+  // the user brought the minimised windows back without Restore (the taskbar entry);
+  void RestoredFromOutside();
+  // the desktop session asks whether it may end: the main form's close query answers;
+  bool QueryEndSession();
+  // the session ends after the query allowed it;
+  void EndSession();
+  // the program is asked to close from outside (a termination signal, a close message to the
+  // application window): the main form closes as its close box does, after its query.
+  void CloseFromOutside();
+
  protected:
   void SetMainForm(Form& form) { mainForm_ = &form; }
-  // Backend hooks, called after the value changed.
+  // The window that takes the focus back on Restore and BringToFront.
+  Form* LastActive() const { return lastActive_; }
+
+  // Backend steps. Each is called only when it changes something.
   virtual void TitleChanged() {}
   virtual void ShowHintChanged() {}
-  virtual void TerminateRequested() {}
-  // A modal form closed: its nested loop ends.
-  virtual void EndModal(Form& form) = 0;
+  // Minimises every shown window.
+  virtual void MinimizeWindows() = 0;
+  // Hides every shown (minimised) window, with its taskbar entry.
+  virtual void HideWindows() = 0;
+  // Whether the desktop has a notification area for the tray icon.
+  virtual bool NotificationAreaAvailable() const { return true; }
+  // Shows the hidden or minimised windows again; active, when given, takes the focus.
+  virtual void RestoreWindows(Form* active) = 0;
+  // Raises the form's window and gives it the focus.
+  virtual void ActivateWindow(Form& form) = 0;
+  // Runs the message loop; returns false when the backend only stands in for one and returns
+  // before the end (plain).
+  virtual bool RunLoop() = 0;
+  // The end was asked for: the loop stops at its next turn.
+  virtual void StopLoop() = 0;
+  // The form is about to show as a modal form.
+  virtual void ModalStarting(Form&) {}
+  // Runs the modal form's nested loop until ModalEnded for it; false as for RunLoop.
+  virtual bool RunModalLoop(Form& form) = 0;
+  // The modal form closed: its nested loop ends.
+  virtual void ModalEnded(Form& form) = 0;
+  // Whether the help file is there to show.
+  virtual bool HelpFileExists(const std::string& path) const;
+  // Shows a help file that exists.
+  virtual void ShowHelpFile(Form& owner, const std::string& path) = 0;
 
  private:
+  void EndModal(Form& form);
+
   std::string title_;
   bool showHint_ = true;
   bool terminated_ = false;
+  bool minimized_ = false;
+  bool taskbarHidden_ = false;
   Form* mainForm_ = nullptr;
+  Form* lastActive_ = nullptr;
+  std::vector<Form*> modal_;
 };
 
 }  // namespace veltrane::widgets

@@ -32,7 +32,18 @@ class Component {
   void AttachPeer();
   // Tells the peer; setters call it only after a real change.
   void Changed(Property what) {
-    if (peer_) peer_->Changed(what);
+    if (peer_ && !(fromUser_ && userProperty_ == what)) peer_->Changed(what);
+  }
+  // Applies a change that the user made in the real control: the peer shows it already, so
+  // that property is not sent back to it (an edit would lose its caret, or report the change
+  // again). Changes of other properties, or of other components, still reach their peers.
+  template <typename Change>
+  void FromUser(Property what, Change&& change) {
+    const bool outer = !fromUser_;
+    fromUser_ = true;
+    userProperty_ = what;
+    change();
+    if (outer) fromUser_ = false;
   }
 
  private:
@@ -41,6 +52,8 @@ class Component {
   std::string name_;
   ComponentKind kind_;
   std::unique_ptr<Peer> peer_;
+  bool fromUser_ = false;
+  Property userProperty_ = Property::Place;
 };
 
 }  // namespace veltrane::widgets

@@ -1,3 +1,4 @@
+#include "widgets/application.h"
 #include "widgets/form.h"
 #include "widgets/timer.h"
 #include "widgets/tray_icon.h"
@@ -21,6 +22,14 @@ void Timer::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
   Changed(Property::Enabled);
+}
+
+void Timer::Tick() {
+  if (ticking_ || !OnTimer) return;
+  ticking_ = true;
+  // Dispatch catches every error, so the flag always comes down again.
+  App().Dispatch(OnTimer);
+  ticking_ = false;
 }
 
 TrayIcon::TrayIcon(Form& owner, std::string name)

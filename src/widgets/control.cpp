@@ -52,6 +52,18 @@ void Control::SetHint(std::string hint) {
   if (hint_ == hint) return;
   hint_ = std::move(hint);
   Changed(Property::Hint);
+  TellInheritors(Property::Hint);
+}
+
+void Control::TellInheritors(Property what) {
+  const auto* container = dynamic_cast<const Container*>(this);
+  if (container == nullptr) return;
+  for (Control* child : container->Children()) {
+    const bool own = what == Property::Font ? child->ownFont_ : !child->hint_.empty();
+    if (own) continue;
+    child->Changed(what);
+    child->TellInheritors(what);
+  }
 }
 
 std::string Control::ShownHint() const {
@@ -66,6 +78,7 @@ void Control::SetFont(const Font& font) {
   font_ = font;
   ownFont_ = true;
   Changed(Property::Font);
+  TellInheritors(Property::Font);
 }
 
 const Font& Control::GetFont() const {

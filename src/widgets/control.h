@@ -41,13 +41,15 @@ class Control : public Component {
   void SetVisible(bool visible);
   bool Visible() const { return visible_; }
 
-  // "\r\n" in a hint is a line break. An empty hint shows the nearest container's hint.
+  // "\r\n" in a hint is a line break. An empty hint shows the nearest container's hint; the
+  // controls that show a container's hint hear of its changes (Property::Hint).
   void SetHint(std::string hint);
   const std::string& Hint() const { return hint_; }
   // What resting the mouse on the control shows ("" for nothing).
   std::string ShownHint() const;
 
-  // A control without a font of its own uses its container's.
+  // A control without a font of its own uses its container's, and hears of its changes
+  // (Property::Font): not every toolkit passes a font on to the children (Win32 does not).
   void SetFont(const Font& font);
   const Font& GetFont() const;
   bool HasOwnFont() const { return ownFont_; }
@@ -69,6 +71,9 @@ class Control : public Component {
   Control(Application& app, Form& self, std::string name, ComponentKind kind);
 
  private:
+  // Tells the peers of the controls inside that take this property from here.
+  void TellInheritors(Property what);
+
   Container* parent_;
   Place place_;
   bool enabled_ = true;

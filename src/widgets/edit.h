@@ -28,8 +28,10 @@ class Edit final : public Control {
   // Typing at the end of the text: each character that would pass the maximum length is
   // refused. Returns how many were taken.
   std::size_t userType(const std::string& typed);
-  // The text as the user left it in the real control.
-  void userSetText(std::string text) { SetText(std::move(text)); }
+  // The text as the user left it in the real control (not sent back to it).
+  void userSetText(std::string text) {
+    FromUser(Property::Text, [&] { SetText(std::move(text)); });
+  }
 
  private:
   std::string text_;

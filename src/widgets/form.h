@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "widgets/bitmap.h"
 #include "widgets/container.h"
@@ -11,6 +12,17 @@ namespace veltrane::widgets {
 // Single: a fixed main window frame; Dialog: a dialog frame. Both have only the system menu
 // and the close box, and neither can be resized.
 enum class BorderStyle { Single, Dialog };
+
+// The caption's accelerator letter ("&x" marks it, "&&" is a plain "&"), in lower case; '\0'
+// when there is none.
+char AcceleratorOf(const std::string& caption);
+
+// Whether a control of this kind takes the keyboard focus (edits, spin edits, check boxes and
+// radio buttons; speed buttons never do).
+bool TakesFocus(ComponentKind kind);
+// Whether the Tab key stops at the control: it takes the focus and is a Tab stop; of radio
+// buttons only the selected one.
+bool StopsTab(const Control& control);
 
 // A top-level window. It starts hidden and is centred on the screen each time it shows.
 // Its place's width and height are the client size; left and top are not used.
@@ -45,6 +57,18 @@ class Form : public Container {
   bool Close();
   // Only the question: OnCloseQuery's answer (true when there is no handler).
   bool CloseQuery();
+
+  // The visible, enabled control whose caption has letter as its accelerator (case ignored),
+  // looked for level by level from the form down; null when there is none.
+  Control* AcceleratorTarget(char letter) const;
+  // Alt with a letter: clicks AcceleratorTarget(letter) as the accelerator does (a speed
+  // button as the program clicks it, the latch stays; a check box or radio button as the
+  // mouse does). Returns whether there was one. Backends call it through Dispatch.
+  bool PressAccelerator(char letter);
+  // The controls that take the focus, in the order the Tab key visits them: each container's
+  // children by tab order (ties in the order they were made), a container's own children
+  // right after it.
+  std::vector<Control*> TabChain() const;
 
   // True while the form is shown by Application::ShowModal.
   bool IsModal() const { return modal_; }

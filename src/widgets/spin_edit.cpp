@@ -65,7 +65,7 @@ void SpinEdit::userStep(int steps) {
 void SpinEdit::userSetText(std::string text) {
   if (text_ == text) return;
   text_ = std::move(text);
-  Changed(Property::Value);
+  FromUser(Property::Value, [this] { Changed(Property::Value); });
 }
 
 }  // namespace veltrane::widgets

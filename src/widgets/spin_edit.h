@@ -35,7 +35,8 @@ class SpinEdit final : public Control {
   void userStep(int steps);
   // A typed character: always refused; returns false so that the caller beeps.
   bool userTypeChar(char) { return false; }
-  // The text as the user left it in the real control (a deletion, for instance).
+  // The text as the user left it in the real control (a deletion, an arrow's step made by
+  // the control itself); not sent back to it.
   void userSetText(std::string text);
 
  private:

@@ -8,6 +8,11 @@ namespace veltrane::widgets {
 
 // A repeating timer of the user-interface thread (enabled, 1000 ms at first). Enabling it or
 // changing the interval starts the interval afresh.
+//
+// A tick never re-enters its own handler: a tick that comes while the handler of an earlier
+// one is still running (behind a message box or a modal dialog, whose nested loop goes on
+// dispatching timer messages, or behind the error box of an error that escaped it) is skipped,
+// not queued. Other timers keep ticking.
 class Timer final : public Component {
  public:
   Timer(Form& owner, std::string name);
@@ -19,16 +24,18 @@ class Timer final : public Component {
   void SetEnabled(bool enabled);
   bool Enabled() const { return enabled_; }
 
-  // For backends: one tick (the handler, unguarded).
-  void Tick() {
-    if (OnTimer) OnTimer();
-  }
+  // For backends: one tick, run through the application's Dispatch; skipped while an earlier
+  // tick of this timer is still running.
+  void Tick();
+  // True while a tick's handler (or the error box after it) runs.
+  bool Ticking() const { return ticking_; }
 
   std::function<void()> OnTimer;
 
  private:
   unsigned interval_ = 1000;
   bool enabled_ = true;
+  bool ticking_ = false;
 };
 
 }  // namespace veltrane::widgets

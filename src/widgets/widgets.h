@@ -1,14 +1,15 @@
 #pragma once
 
 // The window toolkit layer. Controls are plain data with the owner's handlers; a backend
-// (plain/ for tests, qt/ for Linux) mirrors each one through a peer and reports user input
-// back. Every setter is a no-op when the value is unchanged, so rewriting every control once
-// a second repaints nothing.
+// (plain/ for tests, qt/ for Linux, win32/ for Windows) mirrors each one through a peer and
+// reports user input back. Every setter is a no-op when the value is unchanged, so rewriting
+// every control once a second repaints nothing.
 //
 // Usage, in the order a run needs it:
 //
-//   widgets::QtApplication app(argc, argv);        // qt/qt_application.h; in tests
-//                                                  // widgets::PlainApplication (plain/)
+//   widgets::QtApplication app(argc, argv);        // qt/qt_application.h; on Windows
+//                                                  // widgets::Win32Application (win32/),
+//                                                  // in tests widgets::PlainApplication
 //   app.SetTitle("Veltrane 2.0.2");                // then take the instance marker
 //   widgets::Form form(app, "MainWindow");         // a form first, then its controls,
 //   widgets::Panel panel(form, "Panel1");          // each container before its children
@@ -26,8 +27,9 @@
 // that order); a container must outlive its children. An error that escapes a handler or a
 // tick is shown in the error box (ErrorBoxText, the title as caption) and the run goes on.
 //
-// The end of the desktop session and the signals SIGTERM, SIGHUP and SIGINT reach the main
-// form's OnCloseQuery; the application then ends (see the backend's header).
+// The end of the desktop session, the signals SIGTERM, SIGHUP and SIGINT (Linux) and WM_CLOSE
+// to the application window (Windows) reach the main form's OnCloseQuery; the application
+// then ends (see the backend's header).
 
 #include "widgets/application.h"
 #include "widgets/bevel.h"

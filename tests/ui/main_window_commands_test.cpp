@@ -180,10 +180,9 @@ TEST_F(MainWindowTest, StartMinimizedWithACommandLineProgramComesBackOnlyWhenItA
     EXPECT_EQ(application.effectsStartingWith("Minimize").size(), 1u);
     EXPECT_EQ(main.RxTrayIcon1.Active(), !bringToFront);
     EXPECT_EQ(application.IsMinimized(), !bringToFront);
-    EXPECT_EQ(application.taskbarHidden(), !bringToFront);
-    EXPECT_EQ(application.onScreen(main), bringToFront);
-    EXPECT_EQ(application.effectsStartingWith("SetForegroundWindow").size(),
-              bringToFront ? 1u : 0u);
+    EXPECT_EQ(application.TaskbarEntryHidden(), !bringToFront);
+    EXPECT_EQ(application.OnScreen(main), bringToFront);
+    EXPECT_EQ(application.foreground(), bringToFront ? &main : nullptr);
 
     system.advance(1000);
     application.advance(1000);

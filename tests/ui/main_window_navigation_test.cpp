@@ -55,7 +55,7 @@ TEST_F(MainWindowTest, MinimizeGoesToTheTrayOnceAndTheTrayClickBringsTheWindowBa
   ASSERT_TRUE(app.click(window.SpeedButton5));
   window.Mini();
   EXPECT_TRUE(app.IsMinimized());
-  EXPECT_TRUE(app.taskbarHidden());
+  EXPECT_TRUE(app.TaskbarEntryHidden());
   EXPECT_TRUE(window.RxTrayIcon1.Active());
   EXPECT_EQ(window.RxTrayIcon1.Hint(), "Veltrane 2.0.2");
   EXPECT_EQ(CountEffects("Minimize"), 1);
@@ -65,7 +65,7 @@ TEST_F(MainWindowTest, MinimizeGoesToTheTrayOnceAndTheTrayClickBringsTheWindowBa
 
   ASSERT_TRUE(app.clickTray(window.RxTrayIcon1));
   EXPECT_FALSE(app.IsMinimized());
-  EXPECT_FALSE(app.taskbarHidden());
+  EXPECT_FALSE(app.TaskbarEntryHidden());
   EXPECT_FALSE(window.RxTrayIcon1.Active());
   EXPECT_EQ(app.foreground(), &window);
   EXPECT_EQ(app.effectsStartingWith("Restore").size(), 1u);

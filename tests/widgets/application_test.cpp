@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -132,7 +133,7 @@ TEST_F(ApplicationTest, TimersKeepTickingInAModalLoopWhileTheMainFormTakesNoInpu
             (std::vector<std::string>{"activate", "tick@1000", "tick@2000", "after ShowModal"}));
   EXPECT_EQ(app.effectsStartingWith("Activate"),
             (std::vector<std::string>{"Activate(MainWindow)", "Activate(AboutBox)"}));
-  EXPECT_EQ(app.activeForm(), &form);
+  EXPECT_EQ(app.ActiveForm(), &form);
 }
 
 TEST_F(ApplicationTest, ClosingTheMainFormAsksItsQueryAndEndsTheApplication) {
@@ -176,8 +177,8 @@ TEST_F(ApplicationTest, MinimizeHideAndRestoreActOnlyWhenTheyChangeSomething) {
     app.HideTaskbarEntry();
     tray.SetActive(true);
   }
-  EXPECT_FALSE(app.onScreen(form));
-  EXPECT_TRUE(app.taskbarHidden());
+  EXPECT_FALSE(app.OnScreen(form));
+  EXPECT_TRUE(app.TaskbarEntryHidden());
   tray.OnClick = [&] {
     app.Restore();
     app.BringToFront();
@@ -188,10 +189,110 @@ TEST_F(ApplicationTest, MinimizeHideAndRestoreActOnlyWhenTheyChangeSomething) {
   app.Restore();
   EXPECT_EQ(app.effects,
             (std::vector<std::string>{"Run(MainWindow)", "Activate(MainWindow)", "Minimize",
-                                      "HideTaskbarEntry", "Restore", "BringToFront(MainWindow)"}));
-  EXPECT_TRUE(app.onScreen(form));
-  EXPECT_FALSE(app.taskbarHidden());
+                                      "HideTaskbarEntry", "Restore", "Foreground(MainWindow)"}));
+  EXPECT_TRUE(app.OnScreen(form));
+  EXPECT_FALSE(app.TaskbarEntryHidden());
   EXPECT_EQ(app.foreground(), &form);
+}
+
+TEST_F(ApplicationTest, TheTaskbarEntryHidesOnlyWhenMinimisedAndATrayCanBringItBack) {
+  app.Run(form);
+  app.HideTaskbarEntry();
+  EXPECT_FALSE(app.TaskbarEntryHidden()) << "not minimised";
+  EXPECT_TRUE(app.OnScreen(form));
+
+  app.notificationArea = false;
+  app.Minimize();
+  app.HideTaskbarEntry();
+  EXPECT_FALSE(app.TaskbarEntryHidden()) << "no notification area";
+  app.notificationArea = true;
+  app.HideTaskbarEntry();
+  EXPECT_TRUE(app.TaskbarEntryHidden());
+  EXPECT_EQ(app.effectsStartingWith("HideTaskbarEntry").size(), 1u);
+  EXPECT_FALSE(app.clickTaskbarEntry()) << "no entry to click";
+}
+
+TEST_F(ApplicationTest, ARestoreFromTheTaskbarEntryEndsTheMinimisedStateSoMinimizeWorksAgain) {
+  app.notificationArea = false;
+  app.Run(form);
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    app.Minimize();
+    app.HideTaskbarEntry();
+    ASSERT_TRUE(app.IsMinimized());
+    EXPECT_FALSE(app.OnScreen(form));
+    ASSERT_TRUE(app.clickTaskbarEntry());
+    EXPECT_FALSE(app.IsMinimized());
+    EXPECT_TRUE(app.OnScreen(form));
+  }
+  EXPECT_EQ(app.effectsStartingWith("Minimize").size(), 2u);
+  app.Restore();
+  EXPECT_EQ(app.effectsStartingWith("Restore").size(), 2u) << "nothing when not minimised";
+}
+
+TEST_F(ApplicationTest, ATerminateDuringAModalLoopClosesTheDialog) {
+  app.onModal = [&](Form&) { app.Terminate(); };
+  app.Run(form);
+  app.ShowModal(dialog);
+  EXPECT_FALSE(dialog.Visible());
+  EXPECT_FALSE(dialog.IsModal());
+  EXPECT_TRUE(app.Terminated());
+  app.ShowModal(dialog);
+  EXPECT_FALSE(dialog.Visible()) << "nothing shows after the end";
+}
+
+TEST_F(ApplicationTest, AfterAFormHidesTheFocusGoesBackToTheInnermostModalForm) {
+  Form other{app, "Other"};
+  Form* broughtToFront = nullptr;
+  app.onModal = [&](Form&) {
+    other.Show();
+    other.Hide();
+    app.BringToFront();
+    broughtToFront = app.foreground();
+    app.click(ok);
+  };
+  app.Run(form);
+  app.ShowModal(dialog);
+  EXPECT_EQ(broughtToFront, &dialog);
+  app.BringToFront();
+  EXPECT_EQ(app.foreground(), &form) << "after the dialog, the main form";
+}
+
+// A tick runs while an earlier tick's handler still waits behind a nested loop: a modal
+// dialog, or the error box of an error that escaped the handler.
+TEST(TimerTest, ATickWhoseHandlerIsStillRunningIsSkippedWhileOtherTimersGoOn) {
+  for (const bool errorBox : {false, true}) {
+    SCOPED_TRACE(errorBox ? "behind the error box" : "behind a modal dialog");
+    PlainApplication app;
+    Form form{app, "MainWindow"};
+    Form dialog{app, "AboutBox"};
+    Timer timer{form, "Timer1"};
+    Timer other{form, "Timer2"};
+    other.SetInterval(300);
+    int otherTicks = 0;
+    other.OnTimer = [&] { ++otherTicks; };
+    std::vector<std::uint64_t> ticks;
+    const auto nestedLoop = [&] { app.advance(2500); };
+    timer.OnTimer = [&] {
+      ticks.push_back(app.now());
+      if (ticks.size() > 1) return;
+      if (errorBox) throw std::runtime_error("Access denied");
+      app.ShowModal(dialog);
+    };
+    app.onModal = [&](Form& shown) {
+      nestedLoop();
+      shown.Close();
+    };
+    app.onMessageBox = [&](const PlainApplication::ShownBox&) { nestedLoop(); };
+    app.Run(form);
+    app.advance(1000);
+    EXPECT_EQ(ticks, std::vector<std::uint64_t>{1000});
+    EXPECT_EQ(otherTicks, 11) << "three before, eight behind the nested loop";
+    EXPECT_FALSE(timer.Ticking());
+    app.advance(1000);
+    EXPECT_EQ(ticks, (std::vector<std::uint64_t>{1000, 4000}));
+    EXPECT_EQ(app.errorBoxes().size(), errorBox ? 1u : 0u);
+  }
 }
 
 TEST_F(ApplicationTest, AHelpFileThatIsMissingIsReportedAndTheProgramCarriesOn) {

@@ -55,7 +55,7 @@ TEST_F(ControlsTest, EverySetterTellsThePeerOnceAndNothingWhenTheValueIsUnchange
       {"Form1.ActiveControl", [&] { form.SetActiveControl(&edit); }},
       {"Panel1.Bevel", [&] { panel.SetBevels(BevelCut::Lowered, BevelCut::Raised); }},
       {"GroupBox1.Caption", [&] { group.SetCaption("Time"); }},
-      {"GroupBox1.Hint", [&] { group.SetHint("Set shutdown time..."); }},
+      {"Bevel1.Hint", [&] { bevel.SetHint("Set shutdown time..."); }},
       {"Bevel1.Bevel", [&] { bevel.SetCut(BevelCut::Lowered); }},
       {"Label1.Caption", [&] { label.SetCaption("7"); }},
       {"Label1.Font", [&] { label.SetFont(bold); }},
@@ -261,18 +261,113 @@ TEST_F(ControlsTest, AControlWithoutAFontOfItsOwnUsesItsContainersFont) {
   EXPECT_EQ(bevel.GetFont().PixelHeight(), 11);
 }
 
+TEST_F(ControlsTest, AContainersFontAndHintReachTheChildrenThatHaveNoneOfTheirOwn) {
+  Font own;
+  own.bold = true;
+  label.SetFont(own);
+  spin.SetHint("0..23 hours");
+  app.peerCalls.clear();
+
+  Font caption;
+  caption.color = colors::Blue;
+  panel.SetFont(caption);
+  EXPECT_EQ(app.peerCalls,
+            (std::vector<std::string>{"Panel1.Font", "GroupBox1.Font", "SpeedButton1.Font",
+                                      "CheckBox1.Font", "Radio1.Font", "Radio2.Font", "Radio3.Font",
+                                      "Edit1.Font", "SpinEdit1.Font", "Bevel1.Font"}));
+  app.peerCalls.clear();
+  group.SetHint("Delays this shutdown");
+  EXPECT_EQ(app.peerCalls,
+            (std::vector<std::string>{"GroupBox1.Hint", "Label1.Hint", "SpeedButton1.Hint",
+                                      "CheckBox1.Hint", "Radio1.Hint", "Radio2.Hint", "Radio3.Hint",
+                                      "Edit1.Hint"}));
+  app.peerCalls.clear();
+  panel.SetHint("Set shutdown time");
+  EXPECT_EQ(app.peerCalls, (std::vector<std::string>{"Panel1.Hint", "Bevel1.Hint"}))
+      << "the group's own hint stops it";
+}
+
+TEST_F(ControlsTest, ATextTheUserLeftInTheControlIsNotSentBackToIt) {
+  spin.SetValue(3);
+  app.peerCalls.clear();
+  edit.userSetText("admin");
+  spin.userSetText("7");
+  EXPECT_TRUE(app.peerCalls.empty());
+  EXPECT_EQ(edit.Text(), "admin");
+  EXPECT_EQ(spin.Value(), 7);
+  edit.SetText("root");
+  spin.SetValue(8);
+  EXPECT_EQ(app.peerCalls, (std::vector<std::string>{"Edit1.Text", "SpinEdit1.Value"}));
+}
+
+TEST(AcceleratorOfTest, FindsTheLetterAfterASingleAmpersand) {
+  struct Case {
+    std::string caption;
+    char letter;
+  };
+  const std::vector<Case> cases = {
+      {"&Next", 'n'},    {"...no&w!", 'w'},   {"Star&t minimized", 't'}, {"&&Help", '\0'},
+      {"A&&B &Cd", 'c'}, {"Trailing&", '\0'}, {"No accelerator", '\0'},  {"", '\0'},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AcceleratorOf(c.caption), c.letter) << c.caption;
+}
+
 TEST_F(ControlsTest, AcceleratorsClickWithoutLatching) {
   button.SetCaption("...no&w!");
   button.SetGroupIndex(1);
   int clicks = 0;
   button.OnClick = [&] { ++clicks; };
   check.SetCaption("Star&t minimized");
+  radio2.SetCaption("&Reboot");
   EXPECT_TRUE(app.pressAccelerator(form, 'W'));
   EXPECT_TRUE(app.pressAccelerator(form, 't'));
+  EXPECT_TRUE(app.pressAccelerator(form, 'r'));
   EXPECT_FALSE(app.pressAccelerator(form, 'q'));
   EXPECT_EQ(clicks, 1);
   EXPECT_FALSE(button.Down());
   EXPECT_TRUE(check.Checked());
+  EXPECT_TRUE(radio2.Checked());
+
+  button.SetEnabled(false);
+  check.SetVisible(false);
+  group.SetVisible(false);
+  EXPECT_EQ(form.AcceleratorTarget('r'), nullptr) << "in a hidden container";
+  group.SetVisible(true);
+  EXPECT_EQ(form.AcceleratorTarget('r'), &radio2);
+  EXPECT_EQ(form.AcceleratorTarget('w'), nullptr) << "disabled";
+  EXPECT_EQ(form.AcceleratorTarget('t'), nullptr) << "hidden itself";
+}
+
+TEST(TabChainTest, VisitsContainersInTabOrderWithTheirChildrenRightAfterThem) {
+  PlainApplication app;
+  Form form{app, "Form1"};
+  Panel left{form, "Left"};
+  Edit name{left, "Name"};
+  SpeedButton button{left, "Button"};
+  Panel right{form, "Right"};
+  SpinEdit hours{right, "Hours"};
+  RadioButton reboot{right, "Reboot"};
+  RadioButton logOff{right, "LogOff"};
+  CheckBox start{form, "Start"};
+  Label label{form, "Label"};
+  left.SetTabOrder(1);
+  right.SetTabOrder(0);
+  start.SetTabOrder(2);
+  logOff.SetTabOrder(0);
+  hours.SetTabOrder(1);
+  reboot.SetTabOrder(2);
+
+  std::vector<std::string> chain;
+  for (const Control* control : form.TabChain()) chain.push_back(control->Name());
+  EXPECT_EQ(chain, (std::vector<std::string>{"LogOff", "Hours", "Reboot", "Name", "Start"}));
+
+  logOff.SetChecked(true);
+  std::vector<std::string> stops;
+  for (const Control* control : form.TabChain()) {
+    if (StopsTab(*control)) stops.push_back(control->Name());
+  }
+  EXPECT_EQ(stops, (std::vector<std::string>{"LogOff", "Name"}))
+      << "edits and the selected radio button stop by default; spin edits and check boxes not";
 }
 
 }  // namespace

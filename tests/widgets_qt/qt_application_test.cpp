@@ -170,6 +170,42 @@ class QtApplicationTest : public QObject {
     app_->SetTrayAvailableHook(nullptr);
   }
 
+  // Without a notification area the window stays in the taskbar; the user brings it back
+  // from there (the window manager restores it), and Minimize must work again afterwards.
+  void aRestoreByTheWindowManagerEndsTheMinimisedState() {
+    Form form(*app_, "MainWindow");
+    form.SetClientSize(100, 100);
+    form.Show();
+    QWidget* window = QtApplication::WidgetOf(form);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    app_->SetTrayAvailableHook([] { return false; });
+    for (int round = 1; round <= 2; ++round) {
+      app_->Minimize();
+      app_->HideTaskbarEntry();
+      QVERIFY(app_->IsMinimized());
+      QVERIFY(window->isMinimized());
+      window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+      QVERIFY(!app_->IsMinimized());
+    }
+    app_->SetTrayAvailableHook(nullptr);
+  }
+
+  void aTerminateDuringAModalLoopClosesTheDialog() {
+    Form form(*app_, "MainWindow");
+    Form dialog(*app_, "AboutBox");
+    dialog.SetBorderStyle(BorderStyle::Dialog);
+    bool shownAfterModal = true;
+    form.OnActivate = [&] {
+      QTimer::singleShot(10, qApp, [this] { app_->Terminate(); });
+      app_->ShowModal(dialog);
+      shownAfterModal = dialog.Visible() || QtApplication::WidgetOf(dialog)->isVisible();
+    };
+    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
+    app_->Run(form);
+    QVERIFY(!shownAfterModal);
+    QVERIFY(app_->Terminated());
+  }
+
   void theFormHasAFixedFrameWithOnlyTheCloseBoxAndIsCentred() {
     Form form(*app_, "MainWindow");
     form.SetClientSize(351, 382);

@@ -1,7 +1,6 @@
 #include "widgets/plain/plain_application.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 
 #include "widgets/check_box.h"
@@ -108,18 +107,6 @@ class PlainPeer final : public Peer {
   Component& component_;
 };
 
-// The caption's accelerator letter, lower case ('\0' when there is none).
-char AcceleratorOf(const std::string& caption) {
-  for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
-    if (caption[i] != '&') continue;
-    if (caption[i + 1] != '&') {
-      return static_cast<char>(std::tolower(static_cast<unsigned char>(caption[i + 1])));
-    }
-    ++i;
-  }
-  return '\0';
-}
-
 }  // namespace
 
 PlainApplication::PlainApplication()
@@ -166,7 +153,7 @@ void PlainApplication::unschedule(Timer& timer) {
 }
 
 void PlainApplication::formShown(Form& form) {
-  lastActive_ = &form;
+  FormShown(form);
   if (!form.Activated()) {
     post([this, &form] {
       if (form.Activated()) return;
@@ -177,7 +164,7 @@ void PlainApplication::formShown(Form& form) {
 }
 
 void PlainApplication::formHidden(Form& form) {
-  if (lastActive_ == &form) lastActive_ = MainForm();
+  FormHidden(form);
   if (foreground_ == &form) foreground_ = nullptr;
 }
 
@@ -211,23 +198,19 @@ void PlainApplication::advance(std::uint64_t milliseconds) {
     Timer* timer = next->first;
     now_ = next->second.due;
     next->second.due += timer->Interval();
-    Dispatch([timer] { timer->Tick(); });
+    timer->Tick();
   }
-  now_ = target;
+  // A nested loop (a modal dialog's, standing in a tick) may have moved the clock further.
+  now_ = std::max(now_, target);
 }
 
-bool PlainApplication::onScreen(const Form& form) const {
-  return form.Visible() && !minimized_;
-}
-
-Form* PlainApplication::activeForm() const {
-  return modal_.empty() ? MainForm() : modal_.back();
+bool PlainApplication::formTakesInput(const Form& form) const {
+  const Form* active = ActiveForm();
+  return OnScreen(form) && (active == &form || active == nullptr || !active->IsModal());
 }
 
 bool PlainApplication::takesInput(const Control& control) const {
-  Form& form = control.OwnerForm();
-  if (!onScreen(form) || !control.Visible() || !control.EnabledInTree()) return false;
-  return modal_.empty() || modal_.back() == &form;
+  return formTakesInput(control.OwnerForm()) && control.Visible() && control.EnabledInTree();
 }
 
 bool PlainApplication::deliver(const Control& control, const std::function<void()>& action) {
@@ -268,31 +251,16 @@ bool PlainApplication::stepDown(SpinEdit& spin) {
 }
 
 bool PlainApplication::pressAccelerator(Form& form, char letter) {
-  const char wanted = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
-  std::vector<Control*> pending(form.Children().begin(), form.Children().end());
-  while (!pending.empty()) {
-    Control* control = pending.front();
-    pending.erase(pending.begin());
-    if (auto* container = dynamic_cast<Container*>(control)) {
-      pending.insert(pending.end(), container->Children().begin(), container->Children().end());
-    }
-    if (!takesInput(*control)) continue;
-    if (auto* button = dynamic_cast<SpeedButton*>(control)) {
-      // The accelerator clicks like the program does: the latch stays as it is.
-      if (AcceleratorOf(button->Caption()) == wanted) {
-        return deliver(*button, [button] { button->Click(); });
-      }
-    } else if (auto* box = dynamic_cast<CheckBox*>(control)) {
-      if (AcceleratorOf(box->Caption()) == wanted) return click(*box);
-    } else if (auto* radio = dynamic_cast<RadioButton*>(control)) {
-      if (AcceleratorOf(radio->Caption()) == wanted) return click(*radio);
-    }
+  if (loopEnded_ || !formTakesInput(form) || form.AcceleratorTarget(letter) == nullptr) {
+    return false;
   }
-  return false;
+  Dispatch([&form, letter] { form.PressAccelerator(letter); });
+  turn();
+  return true;
 }
 
 bool PlainApplication::closeForm(Form& form) {
-  if (loopEnded_ || !onScreen(form) || (!modal_.empty() && modal_.back() != &form)) return false;
+  if (loopEnded_ || !formTakesInput(form)) return false;
   Dispatch([&form] { form.Close(); });
   turn();
   return true;
@@ -305,107 +273,85 @@ bool PlainApplication::clickTray(TrayIcon& icon) {
   return true;
 }
 
+bool PlainApplication::clickTaskbarEntry() {
+  if (loopEnded_ || !IsMinimized() || TaskbarEntryHidden()) return false;
+  RestoredFromOutside();
+  turn();
+  return true;
+}
+
 bool PlainApplication::queryEndSession() {
-  bool allowed = true;
-  if (MainForm() != nullptr) Dispatch([this, &allowed] { allowed = MainForm()->CloseQuery(); });
+  const bool allowed = QueryEndSession();
   turn();
   return allowed;
 }
 
 void PlainApplication::endSession() {
-  Terminate();
+  EndSession();
   turn();
 }
 
 void PlainApplication::terminationSignal() {
-  if (MainForm() != nullptr) {
-    Dispatch([this] { MainForm()->Close(); });
-  } else {
-    Terminate();
-  }
+  CloseFromOutside();
   turn();
 }
 
-void PlainApplication::Minimize() {
-  if (minimized_) return;
-  minimized_ = true;
+void PlainApplication::MinimizeWindows() {
+  foreground_ = nullptr;
   effects.push_back("Minimize");
 }
 
-void PlainApplication::HideTaskbarEntry() {
-  if (taskbarHidden_) return;
-  taskbarHidden_ = true;
+void PlainApplication::HideWindows() {
   effects.push_back("HideTaskbarEntry");
 }
 
-void PlainApplication::Restore() {
-  if (!minimized_) return;
-  minimized_ = false;
-  taskbarHidden_ = false;
+void PlainApplication::RestoreWindows(Form* active) {
   effects.push_back("Restore");
+  if (active != nullptr && OnScreen(*active)) foreground_ = active;
 }
 
-void PlainApplication::BringToFront() {
-  Form* form = lastActive_ != nullptr ? lastActive_ : MainForm();
-  if (form == nullptr || !onScreen(*form) || !form->Enabled()) {
-    effects.push_back("BringToFront");
-    return;
-  }
-  foreground_ = form;
-  effects.push_back("BringToFront(" + form->Name() + ")");
-}
-
-void PlainApplication::SetForegroundWindow(Form& form) {
-  if (onScreen(form)) foreground_ = &form;
-  effects.push_back("SetForegroundWindow(" + form.Name() + ")");
+void PlainApplication::ActivateWindow(Form& form) {
+  foreground_ = &form;
+  effects.push_back("Foreground(" + form.Name() + ")");
 }
 
 void PlainApplication::UpdateWindow(Form& form) {
   effects.push_back("UpdateWindow(" + form.Name() + ")");
 }
 
-void PlainApplication::Run(Form& mainForm) {
-  SetMainForm(mainForm);
-  effects.push_back("Run(" + mainForm.Name() + ")");
-  mainForm.Show();
-  foreground_ = &mainForm;
+bool PlainApplication::RunLoop() {
+  effects.push_back("Run(" + MainForm()->Name() + ")");
+  foreground_ = MainForm();
   turn();
+  return false;
 }
 
-void PlainApplication::ShowModal(Form& form) {
-  if (Terminated()) return;
+void PlainApplication::StopLoop() {
+  effects.push_back("Terminate");
+}
+
+void PlainApplication::ModalStarting(Form& form) {
   effects.push_back("ShowModal(" + form.Name() + ")");
-  form.SetModal(true);
-  modal_.push_back(&form);
-  form.Show();
+}
+
+bool PlainApplication::RunModalLoop(Form& form) {
   foreground_ = &form;
   turn();
   if (onModal && form.IsModal()) onModal(form);
+  return !form.IsModal();
 }
 
-void PlainApplication::EndModal(Form& form) {
+void PlainApplication::ModalEnded(Form& form) {
   effects.push_back("EndModal(" + form.Name() + ")");
-  form.SetModal(false);
-  std::erase(modal_, &form);
-  lastActive_ = activeForm();
-  if (foreground_ == &form) foreground_ = lastActive_;
+  if (foreground_ == &form) foreground_ = ActiveForm();
 }
 
-void PlainApplication::TerminateRequested() {
-  effects.push_back("Terminate");
-  while (!modal_.empty()) {
-    Form* form = modal_.back();
-    EndModal(*form);
-    form->Hide();
-  }
+bool PlainApplication::HelpFileExists(const std::string& path) const {
+  return fileExists(path);
 }
 
-void PlainApplication::ShowHelp(Form&, const std::string& path) {
+void PlainApplication::ShowHelpFile(Form&, const std::string& path) {
   effects.push_back("ShowHelp(" + path + ")");
-  if (!fileExists(path)) {
-    MessageBox("Cannot find the help file " + path + ".", Title(), MessageIcon::Warning);
-    return;
-  }
   helpShown.push_back(path);
 }
 
@@ -414,10 +360,13 @@ void PlainApplication::Beep() {
   effects.push_back("Beep");
 }
 
-void PlainApplication::MessageBox(const std::string& text, const std::string& caption,
-                                  MessageIcon icon) {
+void PlainApplication::ShowMessage(const std::string& text, const std::string& caption,
+                                   MessageIcon icon) {
   messageBoxes.push_back({text, caption, icon});
   effects.push_back("MessageBox(" + text + ")");
+  if (!onMessageBox) return;
+  const ShownBox box = messageBoxes.back();
+  onMessageBox(box);
 }
 
 std::unique_ptr<Peer> PlainApplication::CreatePeer(Component& component) {

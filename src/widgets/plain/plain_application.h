@@ -35,7 +35,7 @@ class PlainApplication final : public Application {
   ~PlainApplication() override;
 
   // Application-level effects in order: "Minimize", "HideTaskbarEntry", "Restore",
-  // "BringToFront(Form)", "SetForegroundWindow(Form)", "UpdateWindow(Form)", "Terminate",
+  // "Foreground(Form)" (a window raised and focused), "UpdateWindow(Form)", "Terminate",
   // "Run(Form)", "ShowModal(Form)", "EndModal(Form)", "ShowHelp(path)", "Beep",
   // "MessageBox(text)", "Activate(Form)" (a first activation).
   std::vector<std::string> effects;
@@ -46,10 +46,15 @@ class PlainApplication final : public Application {
   int beeps = 0;
   // Whether a help file exists; the real file system unless a test replaces it.
   std::function<bool(const std::string& path)> fileExists;
+  // Whether the desktop has a notification area (it has unless a test says otherwise).
+  bool notificationArea = true;
   // Runs inside ShowModal, standing for the nested loop: a test acts on the dialog here
   // (advance, click, closeForm). When it leaves the form open, ShowModal returns all the same
   // and the form stays modal until it is closed.
   std::function<void(Form& form)> onModal;
+  // Runs while a message box is up, standing for the box's own loop (which goes on
+  // dispatching timer ticks): a test may advance the clock here.
+  std::function<void(const ShownBox& box)> onMessageBox;
 
   // Calls whose text starts with prefix, in order.
   std::vector<std::string> effectsStartingWith(const std::string& prefix) const;
@@ -59,21 +64,14 @@ class PlainApplication final : public Application {
   // The virtual clock, in milliseconds since the application was made.
   std::uint64_t now() const { return now_; }
   // Moves the clock on: posted work runs, then due timers tick in time order (ties in the
-  // order the timers were made), each through Dispatch, until the time is reached or the
-  // loop has ended.
+  // order the timers were made), until the time is reached or the loop has ended.
   void advance(std::uint64_t milliseconds);
   // Runs posted work (first activations) that is waiting.
   void runUntilIdle();
   // True once the message loop has seen the end request at one of its turns.
   bool loopEnded() const { return loopEnded_; }
 
-  bool IsMinimized() const override { return minimized_; }
-  bool taskbarHidden() const { return taskbarHidden_; }
-  // A form is on the screen while shown and the application is not minimised.
-  bool onScreen(const Form& form) const;
   Form* foreground() const { return foreground_; }
-  // The form that would take input: the innermost modal form, else the main form.
-  Form* activeForm() const;
 
   // Simulated user input, each handled as the message loop would (through Dispatch). Input
   // is refused (false) when the control is disabled or hidden, its form is not on the
@@ -93,6 +91,9 @@ class PlainApplication final : public Application {
   bool closeForm(Form& form);
   // A click on an active tray icon, with either button.
   bool clickTray(TrayIcon& icon);
+  // A click on the taskbar entry of the minimised (not hidden) application: the window
+  // manager brings the windows back without the program's Restore.
+  bool clickTaskbarEntry();
   // The session is about to end: the main form's close query answers.
   bool queryEndSession();
   // The session ends (after a query answered yes).
@@ -100,17 +101,9 @@ class PlainApplication final : public Application {
   // SIGTERM, SIGHUP or SIGINT: the main form closes (after its query).
   void terminationSignal();
 
-  void Minimize() override;
-  void HideTaskbarEntry() override;
-  void Restore() override;
-  void BringToFront() override;
-  void SetForegroundWindow(Form& form) override;
   void UpdateWindow(Form& form) override;
-  void Run(Form& mainForm) override;
-  void ShowModal(Form& form) override;
-  void ShowHelp(Form& owner, const std::string& path) override;
   void Beep() override;
-  void MessageBox(const std::string& text, const std::string& caption, MessageIcon icon) override;
+  void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override;
   std::unique_ptr<Peer> CreatePeer(Component& component) override;
 
   // For the plain peers.
@@ -122,8 +115,18 @@ class PlainApplication final : public Application {
   void formHidden(Form& form);
 
  protected:
-  void TerminateRequested() override;
-  void EndModal(Form& form) override;
+  void MinimizeWindows() override;
+  void HideWindows() override;
+  bool NotificationAreaAvailable() const override { return notificationArea; }
+  void RestoreWindows(Form* active) override;
+  void ActivateWindow(Form& form) override;
+  bool RunLoop() override;
+  void StopLoop() override;
+  void ModalStarting(Form& form) override;
+  bool RunModalLoop(Form& form) override;
+  void ModalEnded(Form& form) override;
+  bool HelpFileExists(const std::string& path) const override;
+  void ShowHelpFile(Form& owner, const std::string& path) override;
 
  private:
   struct Scheduled {
@@ -131,6 +134,8 @@ class PlainApplication final : public Application {
     std::uint64_t order = 0;  // when the timer was made
     bool running = false;
   };
+  // The form is on the screen and no other form is modal.
+  bool formTakesInput(const Form& form) const;
   bool takesInput(const class Control& control) const;
   bool deliver(const class Control& control, const std::function<void()>& action);
   void turn();
@@ -139,11 +144,7 @@ class PlainApplication final : public Application {
   std::uint64_t timerOrder_ = 0;
   std::map<Timer*, Scheduled> timers_;
   std::deque<std::function<void()>> posted_;
-  std::vector<Form*> modal_;
   Form* foreground_ = nullptr;
-  Form* lastActive_ = nullptr;
-  bool minimized_ = false;
-  bool taskbarHidden_ = false;
   bool loopEnded_ = false;
 };
 

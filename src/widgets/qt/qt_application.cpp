@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
@@ -49,16 +48,12 @@ QtApplication::QtApplication(int& argc, char** argv) {
   qApp->installEventFilter(filter.get());
   hintFilter_ = std::move(filter);
 
-  signals_ = std::make_unique<SignalBridge>([this](int) { closeMainForm(); });
+  signals_ = std::make_unique<SignalBridge>([this](int) { CloseFromOutside(); });
 
   sessionHook_ = std::make_unique<QObject>();
   QObject::connect(qApp, &QGuiApplication::commitDataRequest, sessionHook_.get(),
                    [this](QSessionManager& manager) {
-                     bool allowed = true;
-                     if (MainForm() != nullptr) {
-                       Dispatch([this, &allowed] { allowed = MainForm()->CloseQuery(); });
-                     }
-                     if (!allowed && manager.allowsInteraction()) manager.cancel();
+                     if (!QueryEndSession() && manager.allowsInteraction()) manager.cancel();
                    });
 }
 
@@ -96,42 +91,17 @@ std::unique_ptr<Peer> QtApplication::CreatePeer(Component& component) {
   return nullptr;
 }
 
-void QtApplication::formShown(Form& form) {
-  lastActive_ = &form;
-}
-
-void QtApplication::formActivated(Form& form) {
-  lastActive_ = &form;
-}
-
-void QtApplication::formHidden(Form& form) {
-  if (lastActive_ == &form) lastActive_ = modal_.empty() ? MainForm() : modal_.back().form;
-}
-
-void QtApplication::closeMainForm() {
-  if (MainForm() == nullptr) {
-    Terminate();
-    return;
-  }
-  Dispatch([this] { MainForm()->Close(); });
-}
-
-void QtApplication::Minimize() {
-  if (minimized_) return;
-  minimized_ = true;
+void QtApplication::MinimizeWindows() {
   for (QWidget* window : QApplication::topLevelWidgets()) {
     if (window->isVisible() && !window->isMinimized()) window->showMinimized();
   }
 }
 
-void QtApplication::HideTaskbarEntry() {
-  if (taskbarHidden_ || !minimized_) return;
-  // Without a notification area no tray icon could bring a hidden window back: the window then
-  // stays minimised with its taskbar entry, as on any desktop without a tray.
-  const bool trayAvailable =
-      trayAvailable_ ? trayAvailable_() : QSystemTrayIcon::isSystemTrayAvailable();
-  if (!trayAvailable) return;
-  taskbarHidden_ = true;
+bool QtApplication::NotificationAreaAvailable() const {
+  return trayAvailable_ ? trayAvailable_() : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void QtApplication::HideWindows() {
   for (QWidget* window : QApplication::topLevelWidgets()) {
     if (!window->isVisible()) continue;
     window->hide();
@@ -139,33 +109,22 @@ void QtApplication::HideTaskbarEntry() {
   }
 }
 
-void QtApplication::Restore() {
-  if (!minimized_) return;
-  minimized_ = false;
-  taskbarHidden_ = false;
-  QWidget* active = lastActive_ != nullptr ? WidgetOf(*lastActive_) : nullptr;
+void QtApplication::RestoreWindows(Form* active) {
+  QWidget* focus = active != nullptr ? WidgetOf(*active) : nullptr;
   for (QWidget* window : QApplication::topLevelWidgets()) {
     const bool hiddenByUs = window->property("veltraneHidden").toBool();
     if (!hiddenByUs && !window->isMinimized()) continue;
     window->setProperty("veltraneHidden", QVariant());
     window->showNormal();
   }
-  if (active != nullptr) active->activateWindow();
+  if (focus != nullptr && focus->isVisible()) focus->activateWindow();
 }
 
-void QtApplication::BringToFront() {
-  Form* form = lastActive_ != nullptr ? lastActive_ : MainForm();
-  QWidget* window = form != nullptr ? WidgetOf(*form) : nullptr;
+void QtApplication::ActivateWindow(Form& form) {
+  QWidget* window = WidgetOf(form);
   if (window == nullptr || !window->isVisible() || !window->isEnabled()) return;
   window->raise();
   window->activateWindow();
-}
-
-void QtApplication::SetForegroundWindow(Form& form) {
-  if (QWidget* window = WidgetOf(form); window != nullptr && window->isVisible()) {
-    window->raise();
-    window->activateWindow();
-  }
 }
 
 void QtApplication::UpdateWindow(Form& form) {
@@ -174,64 +133,48 @@ void QtApplication::UpdateWindow(Form& form) {
   }
 }
 
-void QtApplication::Run(Form& mainForm) {
-  SetMainForm(mainForm);
-  mainForm.Show();
+bool QtApplication::RunLoop() {
   // Queued behind the first activation: an end asked for earlier is seen at the first turn.
   QTimer::singleShot(0, qApp, [this] {
     if (Terminated()) QCoreApplication::exit(0);
   });
   QApplication::exec();
-  if (!Terminated()) Terminate();
+  return true;
 }
 
-void QtApplication::ShowModal(Form& form) {
-  if (Terminated()) return;
-  QWidget* window = WidgetOf(form);
-  form.SetModal(true);
-  if (window != nullptr) window->setWindowModality(Qt::ApplicationModal);
+void QtApplication::StopLoop() {
+  QCoreApplication::exit(0);
+}
+
+void QtApplication::ModalStarting(Form& form) {
+  if (QWidget* window = WidgetOf(form)) window->setWindowModality(Qt::ApplicationModal);
+}
+
+bool QtApplication::RunModalLoop(Form& form) {
   QEventLoop loop;
-  modal_.push_back({&form, &loop});
-  form.Show();
-  if (form.IsModal()) loop.exec(QEventLoop::DialogExec);
-  std::erase_if(modal_, [&loop](const ModalLoop& entry) { return entry.loop == &loop; });
-  if (form.IsModal()) {
-    form.SetModal(false);
-    form.Hide();
-  }
-  if (window != nullptr) window->setWindowModality(Qt::NonModal);
-  lastActive_ = modal_.empty() ? MainForm() : modal_.back().form;
+  modalLoops_.push_back({&form, &loop});
+  loop.exec(QEventLoop::DialogExec);
+  std::erase_if(modalLoops_, [&loop](const ModalLoop& entry) { return entry.loop == &loop; });
+  return true;
 }
 
-void QtApplication::EndModal(Form& form) {
-  form.SetModal(false);
-  for (const ModalLoop& entry : modal_) {
+void QtApplication::ModalEnded(Form& form) {
+  for (const ModalLoop& entry : modalLoops_) {
     if (entry.form == &form) entry.loop->exit(0);
   }
-}
-
-void QtApplication::TerminateRequested() {
-  for (const ModalLoop& entry : modal_) {
-    entry.form->SetModal(false);
-    entry.loop->exit(0);
-  }
-  QCoreApplication::exit(0);
+  // A change of modality takes effect at the next show; the form is hidden right after this.
+  if (QWidget* window = WidgetOf(form)) window->setWindowModality(Qt::NonModal);
 }
 
 void QtApplication::ShowHintChanged() {
   static_cast<HintFilter*>(hintFilter_.get())->SetShowHint(ShowHint());
 }
 
-void QtApplication::ShowHelp(Form& owner, const std::string& path) {
-  const QString file = ToQString(path);
-  if (!QFileInfo(file).isFile()) {
-    MessageBox("Cannot find the help file " + path + ".", Title(), MessageIcon::Warning);
-    return;
-  }
+void QtApplication::ShowHelpFile(Form& owner, const std::string& path) {
   QWidget* window = WidgetOf(owner);
   auto* viewer = window != nullptr ? window->findChild<HelpViewer*>() : nullptr;
   if (viewer == nullptr) viewer = new HelpViewer(window);
-  viewer->ShowFile(file);
+  viewer->ShowFile(ToQString(path));
 }
 
 void QtApplication::Beep() {
@@ -242,8 +185,8 @@ void QtApplication::Beep() {
   }
 }
 
-void QtApplication::MessageBox(const std::string& text, const std::string& caption,
-                               MessageIcon icon) {
+void QtApplication::ShowMessage(const std::string& text, const std::string& caption,
+                                MessageIcon icon) {
   QWidget* parent = QApplication::activeWindow();
   QMessageBox box(ToQtIcon(icon), ToQString(caption), ToQString(text), QMessageBox::Ok, parent);
   box.setTextFormat(Qt::PlainText);

@@ -42,40 +42,33 @@ class QtApplication final : public Application {
   // The family for the sizes and the bold weight that "MS Sans Serif" lacks here.
   const std::string& MsSansSerifStandInFamily() const { return msSansSerifStandIn_; }
 
-  void Minimize() override;
-  bool IsMinimized() const override { return minimized_; }
-  void HideTaskbarEntry() override;
-  void Restore() override;
-  void BringToFront() override;
-  void SetForegroundWindow(Form& form) override;
   void UpdateWindow(Form& form) override;
-  void Run(Form& mainForm) override;
-  void ShowModal(Form& form) override;
-  void ShowHelp(Form& owner, const std::string& path) override;
   void Beep() override;
-  void MessageBox(const std::string& text, const std::string& caption, MessageIcon icon) override;
+  void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override;
   std::unique_ptr<Peer> CreatePeer(Component& component) override;
 
   // The real window of a form or control (null for timers and tray icons); for tests.
   static QWidget* WidgetOf(const Component& component);
 
-  // For the peers: a form was shown, activated, or hidden.
-  void formShown(Form& form);
-  void formActivated(Form& form);
-  void formHidden(Form& form);
-
  protected:
   void ShowHintChanged() override;
-  void TerminateRequested() override;
-  void EndModal(Form& form) override;
+  void MinimizeWindows() override;
+  void HideWindows() override;
+  bool NotificationAreaAvailable() const override;
+  void RestoreWindows(Form* active) override;
+  void ActivateWindow(Form& form) override;
+  bool RunLoop() override;
+  void StopLoop() override;
+  void ModalStarting(Form& form) override;
+  bool RunModalLoop(Form& form) override;
+  void ModalEnded(Form& form) override;
+  void ShowHelpFile(Form& owner, const std::string& path) override;
 
  private:
   struct ModalLoop {
     Form* form;
     QEventLoop* loop;
   };
-  void closeMainForm();
-
   std::unique_ptr<QApplication> ownApp_;
   std::unique_ptr<QObject> sessionHook_;
   std::unique_ptr<QObject> hintFilter_;
@@ -84,10 +77,7 @@ class QtApplication final : public Application {
   std::function<bool()> trayAvailable_;
   std::string msSansSerif_;
   std::string msSansSerifStandIn_;
-  std::vector<ModalLoop> modal_;
-  Form* lastActive_ = nullptr;
-  bool minimized_ = false;
-  bool taskbarHidden_ = false;
+  std::vector<ModalLoop> modalLoops_;
 };
 
 }  // namespace veltrane::widgets

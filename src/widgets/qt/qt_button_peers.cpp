@@ -144,8 +144,6 @@ class SpeedButtonPeer final : public QtControlPeer {
                                            : Qt::ToolButtonTextOnly);
   }
 
-  Qt::FocusPolicy FocusPolicy() const override { return Qt::NoFocus; }
-
   SpeedButton& button_;
 };
 
@@ -199,10 +197,6 @@ class RadioButtonPeer final : public QtControlPeer {
       button->setChecked(button_.Checked());
       button->setFocusPolicy(FocusPolicy());
     }
-  }
-
-  Qt::FocusPolicy FocusPolicy() const override {
-    return button_.TabStop() && button_.Checked() ? Qt::StrongFocus : Qt::ClickFocus;
   }
 
   RadioButton& button_;

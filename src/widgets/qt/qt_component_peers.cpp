@@ -13,9 +13,8 @@ namespace {
 
 class TimerPeer final : public QtPeer {
  public:
-  TimerPeer(QtApplication& app, Timer& timer) : timer_(timer) {
-    QObject::connect(&qtTimer_, &QTimer::timeout, &qtTimer_,
-                     [&app, &timer] { app.Dispatch([&timer] { timer.Tick(); }); });
+  TimerPeer(QtApplication&, Timer& timer) : timer_(timer) {
+    QObject::connect(&qtTimer_, &QTimer::timeout, &qtTimer_, [&timer] { timer.Tick(); });
     Changed(Property::Enabled);
   }
 

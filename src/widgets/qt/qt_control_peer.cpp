@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <vector>
 
 #include "widgets/container.h"
@@ -26,7 +25,8 @@ void QtControlPeer::Init(QWidget* widget) {
 }
 
 Qt::FocusPolicy QtControlPeer::FocusPolicy() const {
-  return control_.TabStop() ? Qt::StrongFocus : Qt::ClickFocus;
+  if (!TakesFocus(control_.Kind())) return Qt::NoFocus;
+  return StopsTab(control_) ? Qt::StrongFocus : Qt::ClickFocus;
 }
 
 void QtControlPeer::Apply(Property what) {
@@ -77,25 +77,11 @@ void QtControlPeer::Apply(Property what) {
   }
 }
 
-namespace {
-
-void CollectTabChain(const Container& container, std::vector<QWidget*>& chain) {
-  std::vector<Control*> children = container.Children();
-  std::stable_sort(children.begin(), children.end(), [](const Control* a, const Control* b) {
-    return a->TabOrder() < b->TabOrder();
-  });
-  for (Control* child : children) {
-    QWidget* widget = QtApplication::WidgetOf(*child);
-    if (widget != nullptr && widget->focusPolicy() != Qt::NoFocus) chain.push_back(widget);
-    if (const auto* inner = dynamic_cast<const Container*>(child)) CollectTabChain(*inner, chain);
-  }
-}
-
-}  // namespace
-
 void RebuildTabChain(Form& form) {
   std::vector<QWidget*> chain;
-  CollectTabChain(form, chain);
+  for (Control* control : form.TabChain()) {
+    if (QWidget* widget = QtApplication::WidgetOf(*control)) chain.push_back(widget);
+  }
   for (std::size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 

@@ -13,7 +13,9 @@ namespace veltrane::widgets {
 namespace {
 
 // The real window of a form: the close box asks the form, the first show posts the first
-// activation, and activations are reported for BringToFront.
+// activation, activations are reported for BringToFront, and a restore that the window
+// manager makes (from the taskbar entry) is reported, so the application's minimised state
+// follows the windows.
 class FormWidget final : public QWidget {
  public:
   FormWidget(QtApplication& app, Form& form) : app_(app), form_(form) {
@@ -37,7 +39,11 @@ class FormWidget final : public QWidget {
 
   void changeEvent(QEvent* event) override {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) app_.formActivated(form_);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) app_.FormActivated(form_);
+    if (event->type() == QEvent::WindowStateChange && isVisible() && !isMinimized() &&
+        app_.IsMinimized()) {
+      app_.RestoredFromOutside();
+    }
   }
 
  private:
@@ -63,7 +69,7 @@ class FormPeer final : public QtControlPeer {
           Show();
         } else {
           widget_->hide();
-          app_.formHidden(form_);
+          app_.FormHidden(form_);
         }
         break;
       default:
@@ -107,8 +113,6 @@ class FormPeer final : public QtControlPeer {
     }
   }
 
-  Qt::FocusPolicy FocusPolicy() const override { return Qt::NoFocus; }
-
   // Every show centres the window, so a dialog that the user moved comes back centred; the
   // main form shows once (coming back from the tray restores it, it does not show it again).
   void Show() {
@@ -121,7 +125,7 @@ class FormPeer final : public QtControlPeer {
     // The frame is known only once the window is shown.
     Centre();
     if (form_.ActiveControl() != nullptr) ApplyOwn(Property::ActiveControl);
-    app_.formShown(form_);
+    app_.FormShown(form_);
   }
 
   void Centre() {

@@ -34,8 +34,8 @@ class QtControlPeer : public QtPeer {
   void Init(QWidget* widget);
   virtual void Apply(Property what);
   virtual void ApplyOwn(Property) {}
-  // Whether the Tab key stops here, and whether a click focuses.
-  virtual Qt::FocusPolicy FocusPolicy() const;
+  // Whether the Tab key stops here, and whether a click focuses (StopsTab, TakesFocus).
+  Qt::FocusPolicy FocusPolicy() const;
   // The container's widget, where this control's widget goes.
   QWidget* ParentWidget() const;
 
@@ -44,8 +44,7 @@ class QtControlPeer : public QtPeer {
   QPointer<QWidget> widget_;
 };
 
-// Gives every focusable control of the form its place in the Tab chain: containers in their
-// tab order, depth first.
+// Gives every focusable control of the form its place in the Tab chain (Form::TabChain).
 void RebuildTabChain(Form& form);
 
 std::unique_ptr<Peer> MakeFormPeer(QtApplication& app, Form& form);

@@ -65,7 +65,6 @@ class PanelPeer final : public QtControlPeer {
       FillBackground(*widget_, panel_.GetColor());
     }
   }
-  Qt::FocusPolicy FocusPolicy() const override { return Qt::NoFocus; }
 
   Panel& panel_;
 };
@@ -82,7 +81,6 @@ class BevelPeer final : public QtControlPeer {
       static_cast<BevelWidget*>(widget_.data())->SetCuts(bevel_.Cut(), BevelCut::None);
     }
   }
-  Qt::FocusPolicy FocusPolicy() const override { return Qt::NoFocus; }
 
   Bevel& bevel_;
 };
@@ -102,7 +100,6 @@ class GroupBoxPeer final : public QtControlPeer {
       FillBackground(*box, box_.GetColor());
     }
   }
-  Qt::FocusPolicy FocusPolicy() const override { return Qt::NoFocus; }
 
   GroupBox& box_;
 };
@@ -127,7 +124,6 @@ class LabelPeer final : public QtControlPeer {
       label->setAlignment(across | Qt::AlignTop);
     }
   }
-  Qt::FocusPolicy FocusPolicy() const override { return Qt::NoFocus; }
 
   Label& label_;
 };
@@ -145,7 +141,6 @@ class ImagePeer final : public QtControlPeer {
     label->setScaledContents(image_.Stretch());
     label->setPixmap(QPixmap::fromImage(ToQImage(image_.Picture())));
   }
-  Qt::FocusPolicy FocusPolicy() const override { return Qt::NoFocus; }
 
   Image& image_;
 };

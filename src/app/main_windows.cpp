@@ -1,0 +1,45 @@
+// The program on Windows: picks the Windows system and the Win32 widgets, and runs start-up,
+// the main sequence and the end in their fixed order.
+
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "engine/module_state.h"
+#include "store/alarm.h"
+#include "system/win32/help_guide.h"
+#include "system/win32/win32_system.h"
+#include "ui/about_box.h"
+#include "ui/main_window.h"
+#include "widgets/win32/win32_application.h"
+
+int main(int argc, char** argv) {
+  veltrane::Win32System system;
+  // Declared before everything that uses it, so it is destroyed last: every handler and tick
+  // may rely on the store until the windows are gone.
+  veltrane::TAlarm alarm(system);
+  veltrane::ModuleState state;
+
+  // The instance test looks for another instance's application window, so it runs before
+  // this instance makes its own.
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const bool anotherInstanceRunning =
+      veltrane::ModuleStartup(system, alarm, state, args).anotherInstanceRunning;
+
+  // The application window is the instance marker: made here with its class, titled next.
+  veltrane::widgets::Win32Application app(veltrane::kApplicationClassName);
+  app.SetHelpViewer([](const std::string& path) { return veltrane::ShowGuide(path); });
+  app.SetTitle(veltrane::kApplicationTitle);
+  if (anotherInstanceRunning) {
+    // The loop ends at its first turn: after the window's first activation, before any tick,
+    // and without the close query, so this instance never counts down and never saves.
+    app.Terminate();
+  }
+
+  // The main window holds the Info dialog by reference, so the dialog is made first and
+  // outlives it; the scope then destroys the windows before the store.
+  veltrane::TAboutBox aboutBox(app);
+  veltrane::TMainWindow mainWindow(app, alarm, system, state, aboutBox);
+  app.Run(mainWindow);
+  return 0;
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+// The native Win32 backend, with no toolkit. The application owns a hidden top-level window of
+// the class it is given ("TApplication") titled with the application's title: it owns every
+// form, carries the taskbar entry, receives the timers, the tray icon's messages and the end of
+// the session, and it is the instance marker that a second instance finds with FindWindowA.
+// Forms are top-level windows of a class of their own named after them ("TMainWindow"),
+// owned by it; controls are native BUTTON, EDIT and up-down controls, or small classes of our
+// own where the native one does not behave as the layer's control (flat buttons, containers,
+// labels, bevels, images).
+//
+// End of the run from outside: WM_QUERYENDSESSION asks the main form's OnCloseQuery (so a
+// log-off saves the settings first) and WM_ENDSESSION ends the run; WM_CLOSE sent to the
+// application window closes the main form as its close box does.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "widgets/application.h"
+#include "widgets/win32/win32_api.h"
+#include "widgets/win32/win32_gdi.h"
+
+namespace veltrane::widgets {
+
+class Timer;
+class Win32Peer;
+
+class Win32Application final : public Application {
+ public:
+  // Registers the window classes and makes the application window of the class given.
+  explicit Win32Application(const std::string& className);
+  ~Win32Application() override;
+
+  // Shows a help file that exists (the guide in the user's browser, for instance); returns
+  // false when it could not be shown.
+  void SetHelpViewer(std::function<bool(const std::string& path)> viewer) {
+    helpViewer_ = std::move(viewer);
+  }
+  // Replaces the system beep (tests count beeps with it).
+  void SetBeepHook(std::function<void()> hook) { beepHook_ = std::move(hook); }
+
+  void UpdateWindow(Form& form) override;
+  void Beep() override;
+  void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override;
+  std::unique_ptr<Peer> CreatePeer(Component& component) override;
+
+  // The application window.
+  HWND Handle() const { return window_; }
+  // The real window of a form or control (null for timers and tray icons).
+  static HWND WindowOf(const Component& component);
+  // Runs the messages that are waiting, then returns (for tests).
+  void ProcessMessages();
+
+  // For the peers.
+  GdiCache& Gdi() { return gdi_; }
+  HWND Tooltip() const { return tooltip_; }
+  HINSTANCE Instance() const { return instance_; }
+  // A new timer id for SetTimer on the application window; the timer ticks through Tick.
+  UINT_PTR AddTimer(Timer& timer);
+  void RemoveTimer(UINT_PTR id);
+  // A new tray icon id: its clicks reach the peer's Command, and it hears of an Explorer
+  // restart (TaskbarCreated) to show the icon again.
+  UINT AddTrayIcon(Win32Peer& peer);
+  void RemoveTrayIcon(UINT id);
+
+  // Window classes of this backend.
+  static constexpr const char* kPanelClass = "TVeltranePanel";
+  static constexpr const char* kGroupBoxClass = "TVeltraneGroupBox";
+  static constexpr const char* kSpeedButtonClass = "TVeltraneSpeedButton";
+  static constexpr const char* kPaintedClass = "TVeltranePainted";
+  // Messages of our own.
+  static constexpr UINT kFirstActivation = WM_APP + 1;
+  static constexpr UINT kTrayMessage = WM_APP + 2;
+
+ protected:
+  void TitleChanged() override;
+  void ShowHintChanged() override;
+  void MinimizeWindows() override;
+  void HideWindows() override;
+  void RestoreWindows(Form* active) override;
+  void ActivateWindow(Form& form) override;
+  bool RunLoop() override;
+  void StopLoop() override;
+  void ModalStarting(Form& form) override;
+  bool RunModalLoop(Form& form) override;
+  void ModalEnded(Form& form) override;
+  void ShowHelpFile(Form& owner, const std::string& path) override;
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  // One message through the keyboard handling of forms (accelerators, Tab), else dispatched.
+  void Deliver(MSG& message);
+  bool Accelerator(const MSG& message);
+  // The form of a window, or of the window it sits in.
+  Form* FormOf(HWND window) const;
+
+  HINSTANCE instance_;
+  HWND window_ = nullptr;
+  HWND tooltip_ = nullptr;
+  UINT taskbarCreated_ = 0;
+  GdiCache gdi_;
+  std::function<bool(const std::string&)> helpViewer_;
+  std::function<void()> beepHook_;
+  std::vector<std::pair<UINT_PTR, Timer*>> timers_;
+  UINT_PTR nextTimer_ = 1;
+  std::vector<std::pair<UINT, Win32Peer*>> trayIcons_;
+  UINT nextTrayIcon_ = 1;
+  // Forms hidden by Minimize, shown again by Restore.
+  std::vector<HWND> minimizedForms_;
+  // Windows disabled by each modal form, enabled again when it ends.
+  std::vector<std::pair<Form*, std::vector<HWND>>> disabledByModal_;
+};
+
+}  // namespace veltrane::widgets

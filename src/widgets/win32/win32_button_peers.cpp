@@ -1,0 +1,240 @@
+#include <windowsx.h>
+
+#include "widgets/check_box.h"
+#include "widgets/container.h"
+#include "widgets/form.h"
+#include "widgets/radio_button.h"
+#include "widgets/speed_button.h"
+#include "widgets/win32/win32_application.h"
+#include "widgets/win32/win32_peer.h"
+
+namespace veltrane::widgets {
+
+namespace {
+
+// The flat button on a class of our own: an owner-drawn BUTTON would take the focus, turn
+// Alt+letter into a click that latches, and a quick second click into a double click. This
+// one never takes the focus, its accelerator clicks as the program does (Form's), and every
+// click is a click.
+class SpeedButtonPeer final : public Win32ControlPeer {
+ public:
+  SpeedButtonPeer(Win32Application& app, SpeedButton& button)
+      : Win32ControlPeer(app, button), button_(button) {
+    Init(CreateWindowExA(0, Win32Application::kSpeedButtonClass, "", WS_CHILD | WS_CLIPSIBLINGS, 0,
+                         0, 0, 0, ParentWindow(), nullptr, app.Instance(), nullptr));
+  }
+
+  bool Message(UINT message, WPARAM, LPARAM lParam, LRESULT& result) override {
+    result = 0;
+    switch (message) {
+      case WM_ERASEBKGND:
+        result = 1;
+        return true;
+      case WM_PAINT:
+        Paint();
+        return true;
+      case WM_SETFONT:
+        return true;
+      case WM_LBUTTONDOWN:
+      case WM_LBUTTONDBLCLK:
+        SetCapture(window_);
+        held_ = true;
+        pressed_ = true;
+        InvalidateRect(window_, nullptr, FALSE);
+        return true;
+      case WM_MOUSEMOVE: {
+        if (!hot_) {
+          hot_ = true;
+          TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, window_, 0};
+          TrackMouseEvent(&track);
+          InvalidateRect(window_, nullptr, FALSE);
+        }
+        if (held_) {
+          const bool inside = Inside(lParam);
+          if (inside != pressed_) {
+            pressed_ = inside;
+            InvalidateRect(window_, nullptr, FALSE);
+          }
+        }
+        return true;
+      }
+      case WM_MOUSELEAVE:
+        hot_ = false;
+        InvalidateRect(window_, nullptr, FALSE);
+        return true;
+      case WM_LBUTTONUP: {
+        const bool click = held_ && Inside(lParam);
+        held_ = false;
+        pressed_ = false;
+        ReleaseCapture();
+        InvalidateRect(window_, nullptr, FALSE);
+        if (click) app_.Dispatch([this] { button_.userClick(); });
+        return true;
+      }
+      case WM_CAPTURECHANGED:
+        if (held_) {
+          held_ = false;
+          pressed_ = false;
+          InvalidateRect(window_, nullptr, FALSE);
+        }
+        return true;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  bool Inside(LPARAM lParam) const {
+    RECT area;
+    GetClientRect(window_, &area);
+    const POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    return PtInRect(&area, point) != FALSE;
+  }
+
+  void ApplyOwn(Property) override { InvalidateRect(window_, nullptr, FALSE); }
+
+  // The picture for the state: greyed when disabled, pressed while the mouse holds it, down
+  // when latched, else up; a glyph without the picture shows up.
+  const Bitmap* Picture(bool enabled) const {
+    const std::vector<Bitmap>& pictures = button_.GetGlyph().pictures;
+    if (pictures.empty()) return nullptr;
+    std::size_t index = 0;
+    if (!enabled) {
+      index = 1;
+    } else if (pressed_) {
+      index = 2;
+    } else if (button_.Down()) {
+      index = 3;
+    }
+    return index < pictures.size() ? &pictures[index] : &pictures.front();
+  }
+
+  void Paint() {
+    PAINTSTRUCT paint;
+    HDC screen = BeginPaint(window_, &paint);
+    RECT area;
+    GetClientRect(window_, &area);
+    // Drawn off the screen first: the window is redrawn once a second and must not flicker.
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP canvas = CreateCompatibleBitmap(screen, area.right, area.bottom);
+    HGDIOBJ oldCanvas = SelectObject(dc, canvas);
+
+    const Color background =
+        button_.Parent() != nullptr ? button_.Parent()->GetColor() : button_.GetColor();
+    FillRect(dc, &area, app_.Gdi().Brush(background));
+    const bool enabled = IsWindowEnabled(window_) != FALSE;
+    const bool sunken = pressed_ || button_.Down();
+    RECT edge = area;
+    if (sunken) {
+      DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RECT);
+    } else if (hot_ && enabled) {
+      DrawEdge(dc, &edge, BDR_RAISEDINNER, BF_RECT);
+    }
+
+    HGDIOBJ oldFont = SelectObject(dc, FontHandle());
+    const std::string& caption = button_.Caption();
+    RECT measure{0, 0, 0, 0};
+    if (!caption.empty()) {
+      DrawTextA(dc, caption.c_str(), -1, &measure, DT_SINGLELINE | DT_CALCRECT);
+    }
+    const Bitmap* picture = Picture(enabled);
+    const int glyphWidth = picture != nullptr ? picture->width : 0;
+    const int textWidth = measure.right - measure.left;
+    const int spacing = glyphWidth > 0 && textWidth > 0 ? 4 : 0;
+    const int shift = sunken ? 1 : 0;
+    int x = (area.right - (glyphWidth + spacing + textWidth)) / 2 + shift;
+    const auto drawGlyph = [&] {
+      if (picture == nullptr) return;
+      DrawBitmap(dc, *picture, x, (area.bottom - picture->height) / 2 + shift, picture->width,
+                 picture->height);
+      x += glyphWidth + spacing;
+    };
+    const auto drawCaption = [&] {
+      if (textWidth == 0) return;
+      RECT text{x, shift, x + textWidth, area.bottom + shift};
+      SetBkMode(dc, TRANSPARENT);
+      SetTextColor(dc, enabled ? ToColorRef(button_.GetFont().color) : GetSysColor(COLOR_GRAYTEXT));
+      DrawTextA(dc, caption.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOCLIP);
+      x += textWidth + spacing;
+    };
+    if (button_.Layout() == GlyphLayout::Left) {
+      drawGlyph();
+      drawCaption();
+    } else {
+      drawCaption();
+      drawGlyph();
+    }
+    SelectObject(dc, oldFont);
+
+    BitBlt(screen, 0, 0, area.right, area.bottom, dc, 0, 0, SRCCOPY);
+    SelectObject(dc, oldCanvas);
+    DeleteObject(canvas);
+    DeleteDC(dc);
+    EndPaint(window_, &paint);
+  }
+
+  SpeedButton& button_;
+  bool hot_ = false;
+  bool held_ = false;
+  bool pressed_ = false;
+};
+
+// Check boxes and radio buttons are native buttons that do not change themselves: a click
+// reaches the control, which flips or selects, and the new state comes back here.
+class ToggleButtonPeer final : public Win32ControlPeer {
+ public:
+  ToggleButtonPeer(Win32Application& app, Control& control, DWORD kind)
+      : Win32ControlPeer(app, control) {
+    Init(CreateWindowExA(0, "BUTTON", "", WS_CHILD | WS_CLIPSIBLINGS | kind, 0, 0, 0, 0,
+                         ParentWindow(), nullptr, app.Instance(), nullptr));
+  }
+
+  void Command(WORD code) override {
+    if (code != BN_CLICKED) return;
+    app_.Dispatch([this] {
+      if (control_.Kind() == ComponentKind::CheckBox) {
+        static_cast<CheckBox&>(control_).userClick();
+      } else {
+        static_cast<RadioButton&>(control_).userClick();
+      }
+    });
+  }
+
+ private:
+  void ApplyOwn(Property what) override {
+    const bool box = control_.Kind() == ComponentKind::CheckBox;
+    switch (what) {
+      case Property::Caption:
+        SetWindowTextA(window_, box ? static_cast<CheckBox&>(control_).Caption().c_str()
+                                    : static_cast<RadioButton&>(control_).Caption().c_str());
+        break;
+      case Property::Checked: {
+        const bool checked = box ? static_cast<CheckBox&>(control_).Checked()
+                                 : static_cast<RadioButton&>(control_).Checked();
+        SendMessageA(window_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+        // Of radio buttons only the selected one is a Tab stop.
+        SetStyle(WS_TABSTOP, StopsTab(control_));
+        break;
+      }
+      default:
+        break;
+    }
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Peer> MakeButtonPeer(Win32Application& app, Control& control) {
+  switch (control.Kind()) {
+    case ComponentKind::SpeedButton:
+      return std::make_unique<SpeedButtonPeer>(app, static_cast<SpeedButton&>(control));
+    case ComponentKind::CheckBox:
+      return std::make_unique<ToggleButtonPeer>(app, control, BS_CHECKBOX);
+    case ComponentKind::RadioButton:
+      return std::make_unique<ToggleButtonPeer>(app, control, BS_RADIOBUTTON);
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace veltrane::widgets

@@ -1,0 +1,112 @@
+#include <algorithm>
+#include <cstring>
+
+#include "widgets/timer.h"
+#include "widgets/tray_icon.h"
+#include "widgets/win32/win32_application.h"
+#include "widgets/win32/win32_peer.h"
+
+namespace veltrane::widgets {
+
+namespace {
+
+// SetTimer on the application window; setting it again under the same id starts the
+// interval afresh.
+class TimerPeer final : public Win32Peer {
+ public:
+  TimerPeer(Win32Application& app, Timer& timer)
+      : app_(app), timer_(timer), id_(app.AddTimer(timer)) {
+    Changed(Property::Enabled);
+  }
+  ~TimerPeer() override { app_.RemoveTimer(id_); }
+
+  void Changed(Property) override {
+    if (timer_.Enabled() && timer_.Interval() > 0) {
+      SetTimer(app_.Handle(), id_, timer_.Interval(), nullptr);
+    } else {
+      KillTimer(app_.Handle(), id_);
+    }
+  }
+
+ private:
+  Win32Application& app_;
+  Timer& timer_;
+  UINT_PTR id_;
+};
+
+// Shell_NotifyIcon with the application window as the owner of its messages. The icon is
+// added again when Explorer restarts (TaskbarCreated), or it would be lost.
+class TrayIconPeer final : public Win32Peer {
+ public:
+  TrayIconPeer(Win32Application& app, TrayIcon& icon)
+      : app_(app), icon_(icon), id_(app.AddTrayIcon(*this)) {}
+
+  ~TrayIconPeer() override {
+    if (shown_) Notify(NIM_DELETE);
+    app_.RemoveTrayIcon(id_);
+    if (handle_ != nullptr) DestroyIcon(handle_);
+  }
+
+  void Changed(Property what) override {
+    switch (what) {
+      case Property::Active:
+        if (icon_.Active()) {
+          shown_ = Notify(NIM_ADD);
+        } else if (shown_) {
+          Notify(NIM_DELETE);
+          shown_ = false;
+        }
+        break;
+      case Property::Icon:
+      case Property::Hint:
+        if (shown_) Notify(NIM_MODIFY);
+        break;
+      default:
+        break;
+    }
+  }
+
+  void Command(WORD) override {
+    app_.Dispatch([this] { icon_.userClick(); });
+  }
+
+  void TaskbarCreated() override {
+    if (icon_.Active()) shown_ = Notify(NIM_ADD);
+  }
+
+ private:
+  bool Notify(DWORD action) {
+    NOTIFYICONDATAA data{};
+    data.cbSize = sizeof(data);
+    data.hWnd = app_.Handle();
+    data.uID = id_;
+    if (action != NIM_DELETE) {
+      if (handle_ != nullptr) DestroyIcon(handle_);
+      handle_ = MakeIcon(icon_.GetIcon());
+      data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+      data.uCallbackMessage = Win32Application::kTrayMessage;
+      data.hIcon = handle_;
+      const std::string& hint = icon_.Hint();
+      std::memcpy(data.szTip, hint.data(), std::min(hint.size(), sizeof(data.szTip) - 1));
+    }
+    return Shell_NotifyIconA(action, &data) != FALSE;
+  }
+
+  Win32Application& app_;
+  TrayIcon& icon_;
+  UINT id_;
+  HICON handle_ = nullptr;
+  bool shown_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Peer> MakeTimerPeer(Win32Application& app, Component& timer) {
+  return std::make_unique<TimerPeer>(app, static_cast<Timer&>(timer));
+}
+
+std::unique_ptr<Peer> MakeTrayIconPeer(Win32Application& app, Component& trayIcon) {
+  return std::make_unique<TrayIconPeer>(app, static_cast<TrayIcon&>(trayIcon));
+}
+
+}  // namespace veltrane::widgets

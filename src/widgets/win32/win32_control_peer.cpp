@@ -1,0 +1,192 @@
+#include <algorithm>
+#include <vector>
+
+#include "widgets/container.h"
+#include "widgets/form.h"
+#include "widgets/radio_button.h"
+#include "widgets/win32/win32_application.h"
+#include "widgets/win32/win32_peer.h"
+
+namespace veltrane::widgets {
+
+namespace {
+
+constexpr const char* kPeerProperty = "VeltranePeer";
+
+}  // namespace
+
+Win32Peer* Win32Peer::FromWindow(HWND window) {
+  if (window == nullptr) return nullptr;
+  return static_cast<Win32Peer*>(GetPropA(window, kPeerProperty));
+}
+
+void Win32Peer::Attach(HWND window, Win32Peer& peer) {
+  SetPropA(window, kPeerProperty, &peer);
+}
+
+LRESULT CALLBACK PeerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (Win32Peer* peer = Win32Peer::FromWindow(window)) {
+    if (peer->Message(message, wParam, lParam, result)) return result;
+  }
+  if (HandleChildMessage(message, wParam, lParam, result)) return result;
+  if (message == WM_NCDESTROY) RemovePropA(window, kPeerProperty);
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+bool HandleChildMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  switch (message) {
+    case WM_COMMAND:
+      if (lParam == 0) return false;
+      if (Win32Peer* peer = Win32Peer::FromWindow(reinterpret_cast<HWND>(lParam))) {
+        peer->Command(HIWORD(wParam));
+        result = 0;
+        return true;
+      }
+      return false;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLOREDIT:
+      if (Win32Peer* peer = Win32Peer::FromWindow(reinterpret_cast<HWND>(lParam))) {
+        if (HBRUSH brush = peer->ControlColor(reinterpret_cast<HDC>(wParam))) {
+          result = reinterpret_cast<LRESULT>(brush);
+          return true;
+        }
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+Win32ControlPeer::Win32ControlPeer(Win32Application& app, Control& control)
+    : app_(app), control_(control) {}
+
+Win32ControlPeer::~Win32ControlPeer() {
+  if (window_ == nullptr) return;
+  TOOLINFOA tool{};
+  tool.cbSize = TTTOOLINFOA_V2_SIZE;
+  tool.hwnd = GetParent(window_);
+  tool.uId = reinterpret_cast<UINT_PTR>(window_);
+  SendMessageA(app_.Tooltip(), TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+  RemovePropA(window_, kPeerProperty);
+  DestroyWindow(window_);
+}
+
+HWND Win32ControlPeer::ParentWindow() const {
+  return control_.Parent() != nullptr ? Win32Application::WindowOf(*control_.Parent()) : nullptr;
+}
+
+HFONT Win32ControlPeer::FontHandle() const {
+  return app_.Gdi().FontHandle(control_.GetFont());
+}
+
+void Win32ControlPeer::SetStyle(LONG_PTR bit, bool on) {
+  const LONG_PTR style = GetWindowLongPtrA(window_, GWL_STYLE);
+  const LONG_PTR wanted = on ? (style | bit) : (style & ~bit);
+  if (wanted != style) SetWindowLongPtrA(window_, GWL_STYLE, wanted);
+}
+
+void Win32ControlPeer::Init(HWND window) {
+  window_ = window;
+  Attach(window_, *this);
+  if (control_.Parent() != nullptr) {
+    TOOLINFOA tool{};
+    tool.cbSize = TTTOOLINFOA_V2_SIZE;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = GetParent(window_);
+    tool.uId = reinterpret_cast<UINT_PTR>(window_);
+    tool.lpszText = const_cast<char*>("");
+    SendMessageA(app_.Tooltip(), TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+  }
+  for (int p = 0; p <= static_cast<int>(Property::Active); ++p) Apply(static_cast<Property>(p));
+}
+
+HBRUSH Win32ControlPeer::ControlColor(HDC dc) {
+  // Text in the font's colour on the container's background.
+  SetTextColor(dc, ToColorRef(control_.GetFont().color));
+  const Color background =
+      control_.Parent() != nullptr ? control_.Parent()->GetColor() : control_.GetColor();
+  SetBkColor(dc, ToColorRef(background));
+  return app_.Gdi().Brush(background);
+}
+
+void Win32ControlPeer::Apply(Property what) {
+  if (window_ == nullptr) return;
+  switch (what) {
+    case Property::Place: {
+      const Place& place = control_.GetPlace();
+      MoveWindow(window_, place.left, place.top, place.width, place.height, TRUE);
+      break;
+    }
+    case Property::Enabled:
+      EnableWindow(window_, control_.Enabled() ? TRUE : FALSE);
+      break;
+    case Property::Visible:
+      ShowWindow(window_, control_.Visible() ? SW_SHOWNA : SW_HIDE);
+      break;
+    case Property::Hint: {
+      if (control_.Parent() == nullptr) break;
+      std::string text = control_.ShownHint();
+      TOOLINFOA tool{};
+      tool.cbSize = TTTOOLINFOA_V2_SIZE;
+      tool.hwnd = GetParent(window_);
+      tool.uId = reinterpret_cast<UINT_PTR>(window_);
+      tool.lpszText = text.data();
+      SendMessageA(app_.Tooltip(), TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
+      break;
+    }
+    case Property::Font:
+      // Win32 does not pass a font on to the children: each control gets its own.
+      SendMessageA(window_, WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle()), TRUE);
+      InvalidateRect(window_, nullptr, TRUE);
+      break;
+    case Property::Color:
+      InvalidateRect(window_, nullptr, TRUE);
+      break;
+    case Property::TabStop:
+      SetStyle(WS_TABSTOP, StopsTab(control_));
+      break;
+    case Property::TabOrder:
+      if (control_.OwnerForm().Visible()) ApplyTabOrder(control_.OwnerForm());
+      break;
+    default:
+      ApplyOwn(what);
+      break;
+  }
+}
+
+namespace {
+
+void OrderChildren(const Container& container) {
+  std::vector<Control*> children = container.Children();
+  std::stable_sort(children.begin(), children.end(), [](const Control* a, const Control* b) {
+    return a->TabOrder() < b->TabOrder();
+  });
+  HWND previous = HWND_TOP;
+  bool inRadioGroup = false;
+  for (Control* child : children) {
+    HWND window = Win32Application::WindowOf(*child);
+    if (window == nullptr) continue;
+    SetWindowPos(window, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    previous = window;
+    // A run of radio buttons is one group for the arrow keys; the control after it starts
+    // the next.
+    const bool radio = child->Kind() == ComponentKind::RadioButton;
+    LONG_PTR style = GetWindowLongPtrA(window, GWL_STYLE);
+    style =
+        (radio && inRadioGroup) ? (style & ~static_cast<LONG_PTR>(WS_GROUP)) : (style | WS_GROUP);
+    style = StopsTab(*child) ? (style | WS_TABSTOP) : (style & ~static_cast<LONG_PTR>(WS_TABSTOP));
+    SetWindowLongPtrA(window, GWL_STYLE, style);
+    inRadioGroup = radio;
+    if (const auto* inner = dynamic_cast<const Container*>(child)) OrderChildren(*inner);
+  }
+}
+
+}  // namespace
+
+void ApplyTabOrder(Form& form) {
+  OrderChildren(form);
+}
+
+}  // namespace veltrane::widgets

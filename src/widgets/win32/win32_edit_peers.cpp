@@ -1,0 +1,192 @@
+#include <string>
+#include <vector>
+
+#include "widgets/edit.h"
+#include "widgets/spin_edit.h"
+#include "widgets/win32/win32_application.h"
+#include "widgets/win32/win32_peer.h"
+
+namespace veltrane::widgets {
+
+namespace {
+
+std::string WindowText(HWND window) {
+  const int length = GetWindowTextLengthA(window);
+  std::vector<char> text(static_cast<std::size_t>(length) + 1);
+  GetWindowTextA(window, text.data(), length + 1);
+  return std::string(text.data());
+}
+
+// An EDIT whose changes are reported to the control; a change made by the program is not
+// reported back.
+class TextPeer : public Win32ControlPeer {
+ public:
+  using Win32ControlPeer::Win32ControlPeer;
+
+  HBRUSH ControlColor(HDC dc) override {
+    SetTextColor(dc, ToColorRef(control_.GetFont().color));
+    SetBkColor(dc, ToColorRef(control_.GetColor()));
+    return app_.Gdi().Brush(control_.GetColor());
+  }
+
+ protected:
+  HWND MakeEdit(DWORD style) const {
+    return CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "",
+                           WS_CHILD | WS_CLIPSIBLINGS | ES_AUTOHSCROLL | style, 0, 0, 0, 0,
+                           ParentWindow(), nullptr, app_.Instance(), nullptr);
+  }
+
+  // Puts the text in the window unless it holds it already (which would move the caret).
+  void ShowText(const std::string& text) {
+    if (WindowText(window_) == text) return;
+    applying_ = true;
+    SetWindowTextA(window_, text.c_str());
+    applying_ = false;
+  }
+
+  bool applying_ = false;
+};
+
+class EditPeer final : public TextPeer {
+ public:
+  EditPeer(Win32Application& app, Edit& edit) : TextPeer(app, edit), edit_(edit) {
+    Init(MakeEdit(0));
+  }
+
+  void Command(WORD code) override {
+    if (code != EN_CHANGE || applying_) return;
+    const std::string text = WindowText(window_);
+    app_.Dispatch([this, &text] { edit_.userSetText(text); });
+  }
+
+ private:
+  void ApplyOwn(Property what) override {
+    switch (what) {
+      case Property::Text:
+        ShowText(edit_.Text());
+        break;
+      case Property::MaxLength:
+        // The limit holds for typing only; the program may set a longer text.
+        SendMessageA(window_, EM_SETLIMITTEXT, edit_.MaxLength(), 0);
+        break;
+      case Property::PasswordChar:
+        SendMessageA(window_, EM_SETPASSWORDCHAR, static_cast<unsigned char>(edit_.PasswordChar()),
+                     0);
+        InvalidateRect(window_, nullptr, TRUE);
+        break;
+      default:
+        break;
+    }
+  }
+
+  Edit& edit_;
+};
+
+// The spin edit's EDIT refuses every typed character with a beep, and pasting; the keys that
+// move, delete or step still work.
+LRESULT CALLBACK SpinTextProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                              DWORD_PTR data) {
+  auto* app = reinterpret_cast<Win32Application*>(data);
+  switch (message) {
+    case WM_CHAR:
+      if (wParam >= ' ' || wParam == '\b' || wParam == '\r') {
+        app->Beep();
+        return 0;
+      }
+      break;
+    case WM_PASTE:
+    case WM_CUT:
+      app->Beep();
+      return 0;
+    case WM_CONTEXTMENU:
+      return 0;
+    case WM_KEYDOWN:
+      if (wParam == VK_PRIOR || wParam == VK_NEXT) return 0;
+      break;
+    default:
+      break;
+  }
+  return DefSubclassProc(window, message, wParam, lParam);
+}
+
+class SpinEditPeer final : public TextPeer {
+ public:
+  SpinEditPeer(Win32Application& app, SpinEdit& spin) : TextPeer(app, spin), spin_(spin) {
+    Init(MakeEdit(ES_RIGHT));
+    SetWindowSubclass(window_, SpinTextProc, 1, reinterpret_cast<DWORD_PTR>(&app));
+    arrows_ = CreateWindowExA(
+        0, UPDOWN_CLASSA, "",
+        WS_CHILD | UDS_ALIGNRIGHT | UDS_SETBUDDYINT | UDS_ARROWKEYS | UDS_NOTHOUSANDS, 0, 0, 0, 0,
+        ParentWindow(), nullptr, app.Instance(), nullptr);
+    Align();
+    ApplyOwn(Property::Range);
+    ShowText(spin_.Text());
+    ShowWindow(arrows_, spin_.Visible() ? SW_SHOWNA : SW_HIDE);
+  }
+
+  ~SpinEditPeer() override {
+    RemoveWindowSubclass(window_, SpinTextProc, 1);
+    DestroyWindow(arrows_);
+  }
+
+  void Command(WORD code) override {
+    if (code != EN_CHANGE || applying_) return;
+    const std::string text = WindowText(window_);
+    app_.Dispatch([this, &text] { spin_.userSetText(text); });
+  }
+
+ private:
+  void Apply(Property what) override {
+    TextPeer::Apply(what);
+    if (arrows_ == nullptr) return;
+    switch (what) {
+      case Property::Place:
+        Align();
+        break;
+      case Property::Enabled:
+        EnableWindow(arrows_, spin_.Enabled() ? TRUE : FALSE);
+        break;
+      case Property::Visible:
+        ShowWindow(arrows_, spin_.Visible() ? SW_SHOWNA : SW_HIDE);
+        break;
+      default:
+        break;
+    }
+  }
+
+  void ApplyOwn(Property what) override {
+    if (arrows_ == nullptr) return;
+    if (what == Property::Value) {
+      ShowText(spin_.Text());
+    } else if (what == Property::Range) {
+      applying_ = true;
+      SendMessageA(arrows_, UDM_SETRANGE32, spin_.MinValue(), spin_.MaxValue());
+      applying_ = false;
+    }
+  }
+
+  // The arrows sit at the right end of the place and the edit shrinks beside them.
+  void Align() {
+    const Place& place = spin_.GetPlace();
+    MoveWindow(window_, place.left, place.top, place.width, place.height, TRUE);
+    SendMessageA(arrows_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(window_), 0);
+  }
+
+  SpinEdit& spin_;
+  HWND arrows_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Peer> MakeEditPeer(Win32Application& app, Control& control) {
+  switch (control.Kind()) {
+    case ComponentKind::Edit:
+      return std::make_unique<EditPeer>(app, static_cast<Edit&>(control));
+    case ComponentKind::SpinEdit:
+      return std::make_unique<SpinEditPeer>(app, static_cast<SpinEdit&>(control));
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace veltrane::widgets

@@ -1,0 +1,115 @@
+#include "widgets/win32/win32_gdi.h"
+
+#include <vector>
+
+namespace veltrane::widgets {
+
+namespace {
+
+// The layer's system colours by their index (color.h).
+int SystemColorIndex(Color color) {
+  switch (color.value & 0xFFu) {
+    case 1:
+      return COLOR_BTNFACE;
+    case 2:
+      return COLOR_WINDOWTEXT;
+    case 3:
+      return COLOR_WINDOW;
+    default:
+      return COLOR_BTNFACE;
+  }
+}
+
+// A top-down 32-bit DIB section with premultiplied alpha, as AlphaBlend wants it.
+HBITMAP MakeDib(const Bitmap& bitmap, bool premultiply) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = bitmap.width;
+  info.bmiHeader.biHeight = -bitmap.height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (dib == nullptr) return nullptr;
+  auto* out = static_cast<std::uint32_t*>(bits);
+  for (std::size_t i = 0; i < bitmap.pixels.size(); ++i) {
+    const std::uint32_t p = bitmap.pixels[i];
+    const std::uint32_t a = p >> 24;
+    if (!premultiply || a == 255) {
+      out[i] = p;
+      continue;
+    }
+    const auto scale = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+    out[i] = (a << 24) | (scale((p >> 16) & 0xFF) << 16) | (scale((p >> 8) & 0xFF) << 8) |
+             scale(p & 0xFF);
+  }
+  return dib;
+}
+
+}  // namespace
+
+COLORREF ToColorRef(Color color) {
+  if (color.IsSystem()) return GetSysColor(SystemColorIndex(color));
+  return RGB(color.Red(), color.Green(), color.Blue());
+}
+
+GdiCache::~GdiCache() {
+  for (auto& [key, brush] : brushes_) DeleteObject(brush);
+  for (auto& [key, font] : fonts_) DeleteObject(font);
+}
+
+HBRUSH GdiCache::Brush(Color color) {
+  auto found = brushes_.find(color.value);
+  if (found != brushes_.end()) return found->second;
+  HBRUSH brush = color.IsSystem() ? GetSysColorBrush(SystemColorIndex(color))
+                                  : CreateSolidBrush(ToColorRef(color));
+  // System brushes belong to the system; only our own are deleted.
+  if (color.IsSystem()) return brush;
+  brushes_.emplace(color.value, brush);
+  return brush;
+}
+
+HFONT GdiCache::FontHandle(const Font& font) {
+  const auto key = std::make_tuple(font.face, font.PixelHeight(), font.bold);
+  auto found = fonts_.find(key);
+  if (found != fonts_.end()) return found->second;
+  // A negative height asks for the character height, as the layout gives it.
+  HFONT handle = CreateFontA(-font.PixelHeight(), 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, FALSE,
+                             FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                             DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, font.face.c_str());
+  fonts_.emplace(key, handle);
+  return handle;
+}
+
+void DrawBitmap(HDC dc, const Bitmap& bitmap, int x, int y, int width, int height) {
+  if (bitmap.Empty()) return;
+  HBITMAP dib = MakeDib(bitmap, true);
+  if (dib == nullptr) return;
+  HDC memory = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(memory, dib);
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  AlphaBlend(dc, x, y, width, height, memory, 0, 0, bitmap.width, bitmap.height, blend);
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  DeleteObject(dib);
+}
+
+HICON MakeIcon(const Bitmap& bitmap) {
+  if (bitmap.Empty()) return nullptr;
+  HBITMAP color = MakeDib(bitmap, false);
+  // With a 32-bit colour bitmap the alpha channel decides; the mask only has to exist.
+  std::vector<std::uint8_t> zeros(static_cast<std::size_t>((bitmap.width + 15) / 16 * 2) *
+                                  static_cast<std::size_t>(bitmap.height));
+  HBITMAP mask = CreateBitmap(bitmap.width, bitmap.height, 1, 1, zeros.data());
+  ICONINFO info{};
+  info.fIcon = TRUE;
+  info.hbmColor = color;
+  info.hbmMask = mask;
+  HICON icon = CreateIconIndirect(&info);
+  DeleteObject(color);
+  DeleteObject(mask);
+  return icon;
+}
+
+}  // namespace veltrane::widgets

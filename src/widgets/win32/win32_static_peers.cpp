@@ -1,0 +1,187 @@
+#include "widgets/bevel.h"
+#include "widgets/group_box.h"
+#include "widgets/image.h"
+#include "widgets/label.h"
+#include "widgets/panel.h"
+#include "widgets/win32/win32_application.h"
+#include "widgets/win32/win32_peer.h"
+
+namespace veltrane::widgets {
+
+namespace {
+
+UINT EdgeOf(BevelCut cut) {
+  return cut == BevelCut::Lowered ? BDR_SUNKENOUTER : BDR_RAISEDINNER;
+}
+
+// A peer that paints its own window, on a class of our own.
+class PaintedPeer : public Win32ControlPeer {
+ public:
+  PaintedPeer(Win32Application& app, Control& control, const char* className, DWORD exStyle)
+      : Win32ControlPeer(app, control) {
+    Init(CreateWindowExA(exStyle, className, "", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 0,
+                         ParentWindow(), nullptr, app.Instance(), nullptr));
+  }
+
+  bool Message(UINT message, WPARAM, LPARAM, LRESULT& result) override {
+    switch (message) {
+      case WM_ERASEBKGND:
+        result = 1;
+        return true;
+      case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window_, &paint);
+        RECT area;
+        GetClientRect(window_, &area);
+        Paint(dc, area);
+        EndPaint(window_, &paint);
+        result = 0;
+        return true;
+      }
+      case WM_SETFONT:
+        result = 0;
+        return true;
+      default:
+        return false;
+    }
+  }
+
+ protected:
+  virtual void Paint(HDC dc, const RECT& area) = 0;
+  // The background the control stands on: its container's colour.
+  Color Background() const {
+    return control_.Parent() != nullptr ? control_.Parent()->GetColor() : control_.GetColor();
+  }
+  void ApplyOwn(Property) override { InvalidateRect(window_, nullptr, TRUE); }
+};
+
+class PanelPeer final : public PaintedPeer {
+ public:
+  PanelPeer(Win32Application& app, Panel& panel)
+      : PaintedPeer(app, panel, Win32Application::kPanelClass, WS_EX_CONTROLPARENT),
+        panel_(panel) {}
+
+ private:
+  void Paint(HDC dc, const RECT& area) override {
+    FillRect(dc, &area, app_.Gdi().Brush(panel_.GetColor()));
+    RECT edge = area;
+    if (panel_.BevelOuter() != BevelCut::None) {
+      DrawEdge(dc, &edge, EdgeOf(panel_.BevelOuter()), BF_RECT | BF_ADJUST);
+    }
+    if (panel_.BevelInner() != BevelCut::None) {
+      DrawEdge(dc, &edge, EdgeOf(panel_.BevelInner()), BF_RECT | BF_ADJUST);
+    }
+  }
+
+  Panel& panel_;
+};
+
+// An etched frame with the caption in its font and colour over the top line. A native
+// BS_GROUPBOX would swallow its children's notifications; this container passes them on.
+class GroupBoxPeer final : public PaintedPeer {
+ public:
+  GroupBoxPeer(Win32Application& app, GroupBox& box)
+      : PaintedPeer(app, box, Win32Application::kGroupBoxClass, WS_EX_CONTROLPARENT), box_(box) {}
+
+ private:
+  void Paint(HDC dc, const RECT& area) override {
+    FillRect(dc, &area, app_.Gdi().Brush(box_.GetColor()));
+    HGDIOBJ old = SelectObject(dc, FontHandle());
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    RECT frame = area;
+    frame.top += metrics.tmHeight / 2;
+    DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
+    if (!box_.Caption().empty()) {
+      SIZE size{};
+      GetTextExtentPoint32A(dc, box_.Caption().c_str(), static_cast<int>(box_.Caption().size()),
+                            &size);
+      RECT text{8, 0, 8 + size.cx + 4, metrics.tmHeight};
+      FillRect(dc, &text, app_.Gdi().Brush(box_.GetColor()));
+      SetBkMode(dc, TRANSPARENT);
+      SetTextColor(dc, ToColorRef(box_.GetFont().color));
+      text.left += 2;
+      DrawTextA(dc, box_.Caption().c_str(), -1, &text, DT_SINGLELINE | DT_NOCLIP);
+    }
+    SelectObject(dc, old);
+  }
+
+  GroupBox& box_;
+};
+
+class BevelPeer final : public PaintedPeer {
+ public:
+  BevelPeer(Win32Application& app, Bevel& bevel)
+      : PaintedPeer(app, bevel, Win32Application::kPaintedClass, WS_EX_TRANSPARENT),
+        bevel_(bevel) {}
+
+ private:
+  void Paint(HDC dc, const RECT& area) override {
+    RECT edge = area;
+    if (bevel_.Cut() != BevelCut::None) DrawEdge(dc, &edge, EdgeOf(bevel_.Cut()), BF_RECT);
+  }
+
+  Bevel& bevel_;
+};
+
+class LabelPeer final : public PaintedPeer {
+ public:
+  LabelPeer(Win32Application& app, Label& label)
+      : PaintedPeer(app, label, Win32Application::kPaintedClass, 0), label_(label) {}
+
+ private:
+  void Paint(HDC dc, const RECT& area) override {
+    FillRect(dc, &area, app_.Gdi().Brush(Background()));
+    HGDIOBJ old = SelectObject(dc, FontHandle());
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, ToColorRef(label_.GetFont().color));
+    const UINT align = label_.GetAlignment() == Alignment::Center  ? DT_CENTER
+                       : label_.GetAlignment() == Alignment::Right ? DT_RIGHT
+                                                                   : DT_LEFT;
+    RECT text = area;
+    DrawTextA(dc, label_.Caption().c_str(), -1, &text, align | DT_WORDBREAK | DT_NOCLIP);
+    SelectObject(dc, old);
+  }
+
+  Label& label_;
+};
+
+class ImagePeer final : public PaintedPeer {
+ public:
+  ImagePeer(Win32Application& app, Image& image)
+      : PaintedPeer(app, image, Win32Application::kPaintedClass, 0), image_(image) {}
+
+ private:
+  void Paint(HDC dc, const RECT& area) override {
+    FillRect(dc, &area, app_.Gdi().Brush(Background()));
+    const Bitmap& picture = image_.Picture();
+    if (image_.Stretch()) {
+      DrawBitmap(dc, picture, 0, 0, area.right, area.bottom);
+    } else {
+      DrawBitmap(dc, picture, 0, 0, picture.width, picture.height);
+    }
+  }
+
+  Image& image_;
+};
+
+}  // namespace
+
+std::unique_ptr<Peer> MakeStaticPeer(Win32Application& app, Control& control) {
+  switch (control.Kind()) {
+    case ComponentKind::Panel:
+      return std::make_unique<PanelPeer>(app, static_cast<Panel&>(control));
+    case ComponentKind::GroupBox:
+      return std::make_unique<GroupBoxPeer>(app, static_cast<GroupBox&>(control));
+    case ComponentKind::Bevel:
+      return std::make_unique<BevelPeer>(app, static_cast<Bevel&>(control));
+    case ComponentKind::Label:
+      return std::make_unique<LabelPeer>(app, static_cast<Label&>(control));
+    case ComponentKind::Image:
+      return std::make_unique<ImagePeer>(app, static_cast<Image&>(control));
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace veltrane::widgets

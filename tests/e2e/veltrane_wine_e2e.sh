@@ -1,0 +1,233 @@
+#!/usr/bin/env bash
+# veltrane.exe under Wine on a private X display with a window manager and a tray host, in a
+# folder of its own so that its settings file lands beside it, with the exit request in
+# dry-run mode. Runs inside the Wine prefix of the caller (WINEPREFIX and the rest exported,
+# wineserver kept up); Windows get the X11 driver here.
+#
+#   veltrane_wine_e2e.sh VELTRANE_EXE SETTINGS_WRITER HELP_FILE
+#
+# 1. The idle caption is the weekday and the time; the window's client area is 351 x 382.
+# 2. A second instance (started with a program number) ends by itself and leaves the settings
+#    file alone; the first keeps running. WM_CLOSE (taskkill without /f) makes it save and end.
+# 3. A start with program 3 (3 s delay, Reboot) counts down in the caption, shows the red Abort
+#    caption on the Exit button, asks ExitWindowsEx for the reboot (dry run: one line on
+#    standard error) and ends by itself.
+set -euo pipefail
+
+if [ $# -ne 3 ]; then
+  echo "usage: $0 VELTRANE_EXE SETTINGS_WRITER HELP_FILE" >&2
+  exit 2
+fi
+VELTRANE_BUILT=$1
+SETTINGS_WRITER=$2
+HELP_FILE=$3
+: "${WINEPREFIX:?run inside a Wine prefix}"
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/veltrane-wine-e2e.XXXXXX")
+APP_PIDS=()
+# shellcheck source=x_session.sh
+source "$(dirname "$0")/x_session.sh"
+
+# The prefix's desktop keeps the graphics driver it started with: after a change of driver the
+# programs of the prefix end and the server starts afresh.
+restart_wineserver() {
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w >/dev/null 2>&1 || true
+  wineserver -p >/dev/null 2>&1
+}
+
+cleanup() {
+  local pid
+  for pid in "${APP_PIDS[@]}"; do stop_process "$pid"; done
+  wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 || true
+  restart_wineserver
+  x_session_stop
+  if [ "${KEEP_E2E_FOLDER:-0}" = 1 ]; then echo "kept $WORK"; else rm -rf "$WORK"; fi
+}
+trap cleanup EXIT
+
+FAILURES=0
+pass() { echo "ok (wine): $*"; }
+fail() {
+  echo "FAIL (wine): $*" >&2
+  FAILURES=$((FAILURES + 1))
+}
+check() {
+  local passed=$1 failed=$2
+  shift 2
+  if "$@"; then pass "$passed"; else fail "$failed"; fi
+}
+
+APP="$WORK/app"
+SETTINGS="$APP/VRN20.VRN"
+mkdir -p "$APP"
+cp "$VELTRANE_BUILT" "$APP/veltrane.exe"
+cp "$HELP_FILE" "$APP/VELTRANE.HLP"
+
+x_session_start
+wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11 /f >/dev/null 2>&1
+restart_wineserver
+
+"$SETTINGS_WRITER" "$SETTINGS" --program 3 --delay 3 --action reboot
+[ "$(stat -c %s "$SETTINGS")" = 1281 ] || { echo "the writer made no 1281-byte file" >&2; exit 1; }
+
+start_program() {
+  local log=$1
+  shift
+  (cd "$APP" && exec env VELTRANE_DRY_RUN=1 wine ./veltrane.exe "$@") >"$log.out" 2>"$log.err" &
+  STARTED_PID=$!
+  APP_PIDS+=("$STARTED_PID")
+}
+
+wait_for_end() {
+  local pid=$1 timeout=$2
+  local deadline=$((SECONDS + timeout))
+  while kill -0 "$pid" 2>/dev/null; do
+    if ((SECONDS >= deadline)); then
+      ENDED_STATUS=timeout
+      return 1
+    fi
+    sleep 0.1
+  done
+  ENDED_STATUS=0
+  wait "$pid" || ENDED_STATUS=$?
+}
+
+caption_of() { xdotool getwindowname "$1" 2>/dev/null; }
+file_state() { echo "$(stat -c '%i %s %y' "$1") $(sha256sum <"$1" | cut -d' ' -f1)"; }
+caption_differs() { [ "$(caption_of "$1")" != "$2" ]; }
+
+# The visible window of the process whose caption matches (the application window, which
+# carries the taskbar entry, is a window of no size and never matches).
+window_with_caption() {
+  local pid=$1 pattern=$2 w
+  for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+    if caption_matches "$w" "$pattern"; then
+      echo "$w"
+      return 0
+    fi
+  done
+  return 1
+}
+has_window_with_caption() { window_with_caption "$@" >/dev/null; }
+
+EXIT_BUTTON_CROP="81x33+256+336"
+red_pixels_on_exit_button() {
+  local window=$1 shot=$2
+  import -window "$window" -crop "$EXIT_BUTTON_CROP" +repage txt:- |
+    awk 'NR > 1 {
+           s = $0; sub(/^[^(]*\(/, "", s); split(s, c, /[,)]/)
+           if (c[1] + 0 > 200 && c[2] + 0 < 80 && c[3] + 0 < 80) n++
+         } END { print n + 0 }'
+}
+
+IDLE_PATTERN='^(Mon|Tue|Wed|Thu|Fri|Sat|Sun), [0-9]'
+COUNTDOWN_PATTERN='^Shutdown in progress - time left: -?[0-9]+ h, -?[0-9]+ min, -?[0-9]+ sec\.$'
+
+echo "== wine: idle window and a second instance"
+start_program "$WORK/first"
+FIRST=$STARTED_PID
+if wait_until 60 "the first instance's idle window" has_window_with_caption "$FIRST" "$IDLE_PATTERN"; then
+  FIRST_WINDOW=$(window_with_caption "$FIRST" "$IDLE_PATTERN")
+  pass "first instance idle, caption \"$(caption_of "$FIRST_WINDOW")\""
+else
+  fail "no idle window with the weekday and time in its caption"
+  exit 1
+fi
+SIZE=$(xwininfo -id "$FIRST_WINDOW" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
+check "client area 351x382" "client area is $SIZE, not 351x382" [ "$SIZE" = "351x382" ]
+sleep 1
+IDLE_RED=$(red_pixels_on_exit_button "$FIRST_WINDOW" "$WORK/idle.png") || IDLE_RED=error
+echo "red pixels on the idle Exit button: $IDLE_RED"
+
+BEFORE=$(file_state "$SETTINGS")
+start_program "$WORK/second" 3
+SECOND=$STARTED_PID
+if wait_for_end "$SECOND" 60; then
+  check "second instance ended by itself" "second instance ended with status $ENDED_STATUS" \
+    [ "$ENDED_STATUS" = 0 ]
+else
+  fail "second instance still runs after 60 s"
+  stop_process "$SECOND"
+fi
+if grep -q 'dry run' "$WORK/second.err"; then
+  fail "second instance requested an action: $(grep 'dry run' "$WORK/second.err")"
+else
+  pass "second instance requested no action"
+fi
+AFTER=$(file_state "$SETTINGS")
+check "second instance left the settings file alone" \
+  "settings file changed by the second instance: $BEFORE -> $AFTER" [ "$BEFORE" = "$AFTER" ]
+
+FIRST_CAPTION=$(caption_of "$FIRST_WINDOW")
+if kill -0 "$FIRST" 2>/dev/null &&
+  wait_until 5 "the first instance's clock to move" caption_differs "$FIRST_WINDOW" "$FIRST_CAPTION"; then
+  pass "first instance keeps running, caption \"$(caption_of "$FIRST_WINDOW")\""
+else
+  fail "first instance stopped or its clock stands still"
+fi
+
+# taskkill without /f asks politely: WM_CLOSE to the program's windows.
+(cd "$APP" && wine taskkill /im veltrane.exe) >"$WORK/taskkill.log" 2>&1 || true
+if wait_for_end "$FIRST" 30; then
+  check "WM_CLOSE ended the first instance" "first instance ended with status $ENDED_STATUS" \
+    [ "$ENDED_STATUS" = 0 ]
+else
+  fail "first instance still runs 30 s after WM_CLOSE"
+fi
+SAVED=$(file_state "$SETTINGS")
+if [ "$SAVED" != "$AFTER" ] && [ "$(stat -c %s "$SETTINGS")" = 1281 ]; then
+  pass "WM_CLOSE saved the settings (1281 bytes)"
+else
+  fail "no save on WM_CLOSE: $AFTER -> $SAVED"
+fi
+
+echo "== wine: countdown of program 3"
+"$SETTINGS_WRITER" "$SETTINGS" --program 3 --delay 3 --action reboot
+start_program "$WORK/countdown" 3
+RUN=$STARTED_PID
+if wait_until 60 "the countdown caption" has_window_with_caption "$RUN" "$COUNTDOWN_PATTERN"; then
+  RUN_WINDOW=$(window_with_caption "$RUN" "$COUNTDOWN_PATTERN")
+  pass "countdown caption \"$(caption_of "$RUN_WINDOW")\""
+  deadline=$((SECONDS + 2))
+  while :; do
+    ABORT_RED=$(red_pixels_on_exit_button "$RUN_WINDOW" "$WORK/countdown.png") || ABORT_RED=error
+    if [[ $IDLE_RED =~ ^[0-9]+$ && $ABORT_RED =~ ^[0-9]+$ ]] && ((ABORT_RED >= IDLE_RED + 30)) ||
+      ((SECONDS >= deadline)); then
+      break
+    fi
+    sleep 0.2
+  done
+  echo "red pixels on the Exit button during the countdown: $ABORT_RED"
+  if [[ $IDLE_RED =~ ^[0-9]+$ && $ABORT_RED =~ ^[0-9]+$ ]] && ((ABORT_RED >= IDLE_RED + 30)); then
+    pass "the Exit button shows the red Abort caption"
+  else
+    fail "no red Abort caption on the Exit button (idle $IDLE_RED, countdown $ABORT_RED red pixels)"
+  fi
+else
+  fail "no countdown caption"
+fi
+if wait_for_end "$RUN" 60; then
+  check "the countdown run ended by itself" "the countdown run ended with status $ENDED_STATUS" \
+    [ "$ENDED_STATUS" = 0 ]
+else
+  fail "the countdown run still runs after 60 s"
+fi
+check "settings file is 1281 bytes after the action" \
+  "settings file is $(stat -c %s "$SETTINGS") bytes after the action" \
+  [ "$(stat -c %s "$SETTINGS")" = 1281 ]
+if grep -q 'dry run: ExitWindowsEx(EWX_REBOOT, 0)' "$WORK/countdown.err"; then
+  pass "requested: $(grep 'dry run' "$WORK/countdown.err" | tr -d '\r')"
+else
+  fail "no reboot request on standard error"
+fi
+
+if ((FAILURES > 0)); then
+  for log in first second countdown; do
+    echo "--- stderr of $log:" >&2
+    cat "$WORK/$log.err" >&2 || true
+  done
+  echo "$FAILURES check(s) failed under Wine" >&2
+  exit 1
+fi
+echo "all end-to-end checks under Wine passed"
