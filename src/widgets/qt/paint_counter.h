@@ -10,8 +10,13 @@ namespace veltrane::widgets {
 class PaintCounter final : public QObject {
  public:
   using Sink = std::function<void(const QObject& painted)>;
+  // The name the installed counter goes by (the class has no meta-object of its own).
+  static constexpr const char* kObjectName = "veltranePaintCounter";
+
   explicit PaintCounter(Sink sink, QObject* parent = nullptr)
-      : QObject(parent), sink_(std::move(sink)) {}
+      : QObject(parent), sink_(std::move(sink)) {
+    setObjectName(QString::fromLatin1(kObjectName));
+  }
 
   int Count() const { return count_; }
 
