@@ -104,7 +104,7 @@ def thread_names(pid):
 
 
 def memory_kib(pid):
-    values = {"Rss": 0, "Pss": 0}
+    values = {"Rss": 0, "Pss": 0, "Private_Clean": 0, "Private_Dirty": 0}
     try:
         for line in read(f"/proc/{pid}/smaps_rollup").splitlines():
             key = line.split(":")[0]
@@ -113,6 +113,21 @@ def memory_kib(pid):
     except OSError:
         pass
     return values
+
+
+def with_home(home):
+    """Processes whose environment holds this HOME: everything one run started."""
+    wanted = b"HOME=" + home.encode() + b"\0"
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/environ", "rb") as f:
+                    if wanted in f.read():
+                        found.append(int(entry))
+            except OSError:
+                pass
+    return found
 
 
 def comm(pid):
@@ -225,16 +240,15 @@ class Bench:
             result["error"] = "no window mapped: " + read(stderr_path)[-2000:]
             return result
 
+        infrastructure = {session.pid} | set(tree(session.pid)) - set(tree(pid))
+
         def processes():
-            # The program's own tree, and whatever its session bus started on its behalf:
-            # the bus daemon is the waiter's sibling under dbus-run-session.
+            # The program's own tree, and every other process of this run's HOME that is not
+            # the bench's own: what the session bus started for the program, which may have
+            # left the bus daemon's tree (KShutdown's kglobalaccel5 does).
             own = tree(pid)
-            waiter = [c for c in children(session.pid)]
-            helpers = []
-            for c in waiter:
-                if comm(c) == "dbus-daemon":
-                    for h in children(c):
-                        helpers += tree(h)
+            helpers = [p for p in with_home(env["HOME"]) if p not in own and p not in
+                       infrastructure and comm(p) != "dbus-daemon"]
             return own, helpers
 
         time.sleep(max(0.0, exec_time + SETTLE_S - time.monotonic()))
@@ -242,7 +256,11 @@ class Bench:
         memory = [memory_kib(p) for p in own + helpers]
         result["rss_kib"] = sum(m["Rss"] for m in memory)
         result["pss_kib"] = sum(m["Pss"] for m in memory)
+        # PSS splits shared pages with every other process that maps the same libraries, on a
+        # shared machine too; the private pages are the program's alone.
+        result["private_kib"] = sum(m["Private_Clean"] + m["Private_Dirty"] for m in memory)
         result["processes"] = [comm(p) for p in own + helpers]
+        result["helper_pss_kib"] = sum(memory_kib(p)["Pss"] for p in helpers)
         result["threads"] = len(threads(pid))
         result["thread_names"] = thread_names(pid)
         before = Snapshot(own + helpers, pid, self.xvfb.pid)
@@ -283,6 +301,12 @@ class Bench:
                 except OSError:
                     pass
             session.wait()
+        # Helpers that outlive the session bus would otherwise pile up across runs.
+        for p in with_home(env["HOME"]):
+            try:
+                os.kill(p, signal.SIGKILL)
+            except OSError:
+                pass
         return result
 
     def run(self):
