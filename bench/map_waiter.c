@@ -4,12 +4,17 @@
  * on to it, so the caller can keep measuring the running program and end it cleanly.
  *
  *   map_waiter PROGRAM [ARGUMENT...]
- *   prints: mapped_ms=<milliseconds> pid=<pid>      (mapped_ms=-1 when nothing mapped in 30 s)
+ *   prints: mapped_ms=<milliseconds> cpu_ms=<milliseconds> pid=<pid>
+ *           (mapped_ms=-1 when nothing mapped in 30 s)
+ *
+ * cpu_ms is the time the program's threads had spent on the CPU when its window was mapped: on a
+ * loaded machine it moves far less than the wall time.
  */
 #define _POSIX_C_SOURCE 200809L
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <dirent.h>
 #include <errno.h>
 #include <signal.h>
 #include <stdio.h>
@@ -45,6 +50,29 @@ static long window_pid(Display* display, Window window, Atom net_wm_pid) {
     pid = (long)*(unsigned long*)data;
   if (data != NULL) XFree(data);
   return pid;
+}
+
+/* Time on the CPU of every thread of a process, in milliseconds, -1 when it cannot be read. */
+static double cpu_ms(pid_t pid) {
+  char path[64];
+  snprintf(path, sizeof path, "/proc/%ld/task", (long)pid);
+  DIR* tasks = opendir(path);
+  if (tasks == NULL) return -1;
+  unsigned long long total = 0;
+  struct dirent* entry;
+  while ((entry = readdir(tasks)) != NULL) {
+    if (entry->d_name[0] == '.') continue;
+    char stat_path[400];
+    snprintf(stat_path, sizeof stat_path, "%s/%s/schedstat", path, entry->d_name);
+    FILE* file = fopen(stat_path, "r");
+    unsigned long long run = 0;
+    if (file != NULL) {
+      if (fscanf(file, "%llu", &run) == 1) total += run;
+      fclose(file);
+    }
+  }
+  closedir(tasks);
+  return (double)total / 1e6;
 }
 
 static int ignore_errors(Display* display, XErrorEvent* error) {
@@ -84,6 +112,7 @@ int main(int argc, char** argv) {
   }
 
   double mapped = -1;
+  double cpu_at_map = -1;
   const int fd = ConnectionNumber(display);
   while (mapped < 0 && now_ms() - start < 30000.0) {
     while (XPending(display) > 0) {
@@ -92,6 +121,7 @@ int main(int argc, char** argv) {
       if (event.type != MapNotify || event.xmap.override_redirect) continue;
       if (window_pid(display, event.xmap.window, net_wm_pid) == (long)child) {
         mapped = now_ms() - start;
+        cpu_at_map = cpu_ms(child);
         break;
       }
     }
@@ -107,7 +137,7 @@ int main(int argc, char** argv) {
       break;
     }
   }
-  printf("mapped_ms=%.1f pid=%ld\n", mapped, (long)child);
+  printf("mapped_ms=%.1f cpu_ms=%.1f pid=%ld\n", mapped, cpu_at_map, (long)child);
   fflush(stdout);
   XCloseDisplay(display);
 

@@ -233,7 +233,8 @@ class Bench:
         mapped_ms = float(fields.get("mapped_ms", -1))
         pid = int(fields.get("pid", -1))
         exec_time = time.monotonic() - mapped_ms / 1000.0
-        result = {"program": name, "mode": mode, "mapped_ms": mapped_ms}
+        result = {"program": name, "mode": mode, "mapped_ms": mapped_ms,
+                  "cpu_to_map_ms": float(fields.get("cpu_ms", -1))}
         if pid <= 0 or mapped_ms < 0:
             session.kill()
             session.wait()

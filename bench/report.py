@@ -15,6 +15,7 @@ COLUMNS = [("veltrane", "idle"), ("veltrane", "countdown"), ("kshutdown", "idle"
 HEADINGS = ["Veltrane idle", "Veltrane counting down", "KShutdown idle",
             "KShutdown counting down", "floor, all controls", "floor, title only"]
 ROWS = [("mapped_ms", "exec to window mapped (ms)", 0),
+        ("cpu_to_map_ms", "CPU time until mapped, all threads (ms)", 0),
         ("rss_kib", "RSS after 10 s (MiB)", 1),
         ("pss_kib", "PSS after 10 s (MiB)", 1),
         ("helper_pss_kib", "of which helpers' PSS (MiB)", 1),
@@ -100,6 +101,9 @@ def main():
 
     floor_start = statistics.median([v for v in (get(("floor", "all"), "mapped_ms"),
                                                  get(("floor", "title"), "mapped_ms")) if v])
+    floor_cpu_to_map = statistics.median([v for v in (get(("floor", "all"), "cpu_to_map_ms"),
+                                                      get(("floor", "title"), "cpu_to_map_ms"))
+                                          if v] or [0])
     floor_pss = statistics.median([v for v in (get(("floor", "all"), "pss_kib"),
                                                get(("floor", "title"), "pss_kib")) if v])
     v_idle = ("veltrane", "idle")
@@ -107,6 +111,8 @@ def main():
         ("start ≤ 0.15× KShutdown", ratio(get(v_idle, "mapped_ms"),
                                           get(("kshutdown", "idle"), "mapped_ms")), 0.15),
         ("start ≤ 1.0× the floor", ratio(get(v_idle, "mapped_ms"), floor_start), 1.0),
+        ("CPU until mapped ≤ 1.0× the floor's (less disturbed by load)",
+         ratio(get(v_idle, "cpu_to_map_ms"), floor_cpu_to_map), 1.0),
         ("start counting down ≤ 0.15× KShutdown counting down",
          ratio(get(("veltrane", "countdown"), "mapped_ms"),
                get(("kshutdown", "countdown"), "mapped_ms")), 0.15),
