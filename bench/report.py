@@ -88,6 +88,24 @@ def main():
     for name, heading, digits in ROWS:
         cells = [fmt(get(c, name), digits) for c in COLUMNS]
         print(f"| {heading} | " + " | ".join(cells) + " |")
+    pairs = [("Veltrane idle / KShutdown idle", ("veltrane", "idle"), ("kshutdown", "idle")),
+             ("Veltrane counting down / KShutdown counting down", ("veltrane", "countdown"),
+              ("kshutdown", "countdown")),
+             ("Veltrane idle / KShutdown counting down", ("veltrane", "idle"),
+              ("kshutdown", "countdown")),
+             ("Veltrane idle / floor, all controls", ("veltrane", "idle"), ("floor", "all")),
+             ("Veltrane idle / floor, title only", ("veltrane", "idle"), ("floor", "title"))]
+    print("\n| ratio | " + " | ".join(heading.split(" (")[0] for name, heading, _ in ROWS
+                                      if name not in ("helper_pss_kib", "paints_per_s")) + " |")
+    print("|---|" + "---:|" * (len(ROWS) - 2))
+    for text, a, b in pairs:
+        cells = []
+        for name, _, _ in ROWS:
+            if name in ("helper_pss_kib", "paints_per_s"):
+                continue
+            x, y = get(a, name), get(b, name)
+            cells.append(fmt(x / y, 2) if x is not None and y else "–")
+        print(f"| {text} | " + " | ".join(cells) + " |")
     per_tick = (cg["long"] - cg["short"]) / (cg["long_ticks"] - cg["short_ticks"])
     print(f"\nHeadless loop under callgrind: {per_tick:.0f} instructions per idle tick "
           f"(({cg['long']} − {cg['short']}) / ({cg['long_ticks']} − {cg['short_ticks']}) ticks).\n")
@@ -99,13 +117,17 @@ def main():
     def ratio(a, b):
         return a / b if a is not None and b not in (None, 0) else None
 
-    floor_start = statistics.median([v for v in (get(("floor", "all"), "mapped_ms"),
-                                                 get(("floor", "title"), "mapped_ms")) if v])
-    floor_cpu_to_map = statistics.median([v for v in (get(("floor", "all"), "cpu_to_map_ms"),
-                                                      get(("floor", "title"), "cpu_to_map_ms"))
-                                          if v] or [0])
-    floor_pss = statistics.median([v for v in (get(("floor", "all"), "pss_kib"),
-                                               get(("floor", "title"), "pss_kib")) if v])
+    # Up to its first tick the floor is the same program in both modes: its start and its
+    # memory are the median of all its runs.
+    def floor_median(name):
+        values = [r[name] for r in results if r["program"] == "floor" and "error" not in r
+                  and r.get(name) is not None and r[name] >= 0]
+        return statistics.median(values) if values else None
+
+    floor_start = floor_median("mapped_ms")
+    floor_cpu_to_map = floor_median("cpu_to_map_ms")
+    floor_pss = floor_median("pss_kib")
+    floor_pss = floor_pss / 1024.0 if floor_pss is not None else None
     v_idle = ("veltrane", "idle")
     checks = [
         ("start ≤ 0.15× KShutdown", ratio(get(v_idle, "mapped_ms"),
@@ -137,7 +159,7 @@ def main():
     print("|---|---:|---:|---|")
     for text, value, limit in checks:
         verdict = "–" if value is None else ("met" if value <= limit + 1e-9 else "MISSED")
-        print(f"| {text} | {fmt(value, 2)} | {limit:.2f} | {verdict} |")
+        print(f"| {text} | {fmt(value, 3)} | {limit:.2f} | {verdict} |")
 
 
 if __name__ == "__main__":
