@@ -81,7 +81,7 @@ def main():
     get = lambda key, name: table.get(key, {}).get(name)
 
     runs = ", ".join(f"{h} {table.get(c, {}).get('runs', 0)}" for c, h in zip(COLUMNS, HEADINGS))
-    print(f"Machine: {machine_line()}.  ")
+    print(f"Machine: {machine_line()}.\n")
     print(f"Runs (interleaved, medians): {runs}; idle window {args.window:.0f} s.\n")
     print("| measure | " + " | ".join(HEADINGS) + " |")
     print("|---|" + "---:|" * len(HEADINGS))
