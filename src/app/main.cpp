@@ -10,6 +10,7 @@
 #include "system/linux/linux_system.h"
 #include "ui/about_box.h"
 #include "ui/main_window.h"
+#include "widgets/qt/paint_counter.h"
 #include "widgets/qt/qt_application.h"
 
 int main(int argc, char** argv) {
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
       veltrane::ModuleStartup(system, alarm, state, args).anotherInstanceRunning;
 
   veltrane::widgets::QtApplication app(argc, argv);
+  veltrane::widgets::InstallPaintCounterIfAsked();
   app.SetTitle(veltrane::kApplicationTitle);
   if (anotherInstanceRunning) {
     // The loop ends at its first turn: after the window's first activation, before any tick,

@@ -17,6 +17,7 @@
 
 #include "widgets/qt/font_loader.h"
 #include "widgets/qt/qt_application.h"
+#include "widgets/qt/qt_convert.h"
 #include "widgets/widgets.h"
 
 using namespace veltrane::widgets;
@@ -184,6 +185,25 @@ class QtControlsTest : public QObject {
     window.lamp.SetFont(abort);
     QVERIFY(redPixels() > 20);
     QCOMPARE(QtApplication::WidgetOf(window.lamp)->font().pixelSize(), 17);
+  }
+
+  void captionsLoseTheirAcceleratorMarksOnly() {
+    struct Case {
+      const char* name;
+      const char* caption;
+      const char* plain;
+    };
+    const Case cases[] = {{"empty", "", ""},
+                          {"none", "Timer mode", "Timer mode"},
+                          {"leading mark", "&Abort!", "Abort!"},
+                          {"inner mark", "Sh&ut", "Shut"},
+                          {"doubled stays one", "Fish && Chips", "Fish & Chips"},
+                          {"trailing mark", "Now&", "Now"},
+                          {"tripled keeps the first two", "&&&", "&&"}};
+    for (const Case& c : cases) {
+      QVERIFY2(WithoutAcceleratorMarks(QString::fromUtf8(c.caption)) == QString::fromUtf8(c.plain),
+               c.name);
+    }
   }
 
   void radioClickSelectsAndNeverClears() {

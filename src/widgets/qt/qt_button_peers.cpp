@@ -1,7 +1,6 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 #include <QToolButton>
@@ -62,8 +61,7 @@ class SpeedButtonWidget final : public QToolButton {
     const QIcon::State state = isChecked() && !held ? QIcon::On : QIcon::Off;
     const QPixmap glyph = icon().isNull() ? QPixmap() : icon().pixmap(iconSize(), mode, state);
     const int glyphWidth = glyph.isNull() ? 0 : iconSize().width();
-    QString plain = caption;
-    plain.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    const QString plain = WithoutAcceleratorMarks(caption);
     const int textWidth = caption.isEmpty() ? 0 : fontMetrics().horizontalAdvance(plain);
     const int spacing = glyphWidth > 0 && textWidth > 0 ? 4 : 0;
     const int total = glyphWidth + spacing + textWidth;

@@ -23,6 +23,18 @@ QString HintText(const std::string& hint) {
   return text;
 }
 
+QString WithoutAcceleratorMarks(const QString& caption) {
+  // A plain scan: a regular expression here was compiled at every paint of every button.
+  QString plain;
+  plain.reserve(caption.size());
+  for (qsizetype i = 0; i < caption.size(); ++i) {
+    const bool mark = caption[i] == QLatin1Char('&') &&
+                      (i + 1 == caption.size() || caption[i + 1] != QLatin1Char('&'));
+    if (!mark) plain.append(caption[i]);
+  }
+  return plain;
+}
+
 QImage ToQImage(const Bitmap& bitmap) {
   if (bitmap.Empty()) return {};
   QImage image(bitmap.width, bitmap.height, QImage::Format_ARGB32);

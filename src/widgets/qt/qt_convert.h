@@ -18,6 +18,9 @@ QString ToQString(const std::string& text);
 std::string FromQString(const QString& text);
 // A hint as a tooltip: "\r\n" (and a lone "\r") becomes a line break.
 QString HintText(const std::string& hint);
+// A caption as it reads on screen: every "&" that marks the next letter as the accelerator
+// goes; one that another "&" follows stays (so "&&" reads "&").
+QString WithoutAcceleratorMarks(const QString& caption);
 
 QImage ToQImage(const Bitmap& bitmap);
 // A glyph's pictures as an icon: up, greyed (made from up when missing), and the latched
