@@ -47,16 +47,6 @@ x_session_stop() {
   local i
   for ((i = ${#X_SESSION_PIDS[@]} - 1; i >= 0; i--)); do stop_process "${X_SESSION_PIDS[i]}"; done
   X_SESSION_PIDS=()
-
-# x_session_own_bus SCRIPT ARGS...: runs the calling script again under a session bus of its
-# own, which dbus-run-session ends with it. A display without a session bus makes D-Bus
-# autolaunch one, and that daemon outlives the run.
-x_session_own_bus() {
-  if [ "${X_SESSION_OWN_BUS:-}" != 1 ]; then
-    command -v dbus-run-session >/dev/null || { echo "missing tool: dbus-run-session" >&2; exit 1; }
-    X_SESSION_OWN_BUS=1 exec dbus-run-session -- bash "$@"
-  fi
-}
 }
 
 window_manager_ready() {
