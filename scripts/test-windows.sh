@@ -83,6 +83,12 @@ if bash tests/e2e/veltrane_wine_e2e.sh "$bin/veltrane.exe" \
 else
   failed+=(veltrane_wine_e2e)
 fi
+if bash tests/e2e/veltrane_wine_autologon_e2e.sh "$bin/veltrane.exe" "$bin/VRNUtil.exe" \
+  "$linux_build/tests/e2e/veltrane_settings_writer"; then
+  echo "wine: veltrane.exe 9x automatic logon: passed"
+else
+  failed+=(veltrane_wine_autologon_e2e)
+fi
 
 echo "Windows part: build $((built - started)) s, prefix $((prefix_ready - built)) s," \
   "suites $((SECONDS - prefix_ready)) s, total $((SECONDS - started)) s"

@@ -9,7 +9,8 @@
 # 1. The idle caption is the weekday and the time; the window's client area is 351 x 382.
 # 2. A second instance (started with a program number) ends by itself and leaves the settings
 #    file alone; the first keeps running. WM_CLOSE (taskkill without /f) makes it save and end.
-# 3. A start with program 3 (3 s delay, Reboot) counts down in the caption, shows the red Abort
+# 3. A log-off (end_session.exe, beside VELTRANE_EXE) asks the program, which saves and ends.
+# 4. A start with program 3 (3 s delay, Reboot) counts down in the caption, shows the red Abort
 #    caption on the Exit button, asks ExitWindowsEx for the reboot (dry run: one line on
 #    standard error) and ends by itself.
 set -euo pipefail
@@ -182,6 +183,34 @@ else
   fail "no save on WM_CLOSE: $AFTER -> $SAVED"
 fi
 
+echo "== wine: end of the session"
+# A log-off as Windows sends it: WM_QUERYENDSESSION to the program's windows, then
+# WM_ENDSESSION; the close query saves the settings before the answer.
+cp "$(dirname "$VELTRANE_BUILT")/end_session.exe" "$WORK/end_session.exe"
+start_program "$WORK/session"
+SESSION=$STARTED_PID
+if wait_until 60 "the idle window" has_window_with_caption "$SESSION" "$IDLE_PATTERN"; then
+  BEFORE=$(file_state "$SETTINGS")
+  if wine "$WORK/end_session.exe" veltrane.exe >"$WORK/end_session.log" 2>&1; then
+    pass "the program agreed to end the session: $(grep -c '> 1' "$WORK/end_session.log") window(s) said yes"
+  else
+    fail "the program refused the end of the session: $(tr -d '\r' <"$WORK/end_session.log")"
+  fi
+  if wait_for_end "$SESSION" 30; then
+    pass "ended after WM_ENDSESSION"
+  else
+    fail "still runs 30 s after WM_ENDSESSION"
+  fi
+  SAVED=$(file_state "$SETTINGS")
+  if [ "$SAVED" != "$BEFORE" ] && [ "$(stat -c %s "$SETTINGS")" = 1281 ]; then
+    pass "the end of the session saved the settings (1281 bytes)"
+  else
+    fail "no save at the end of the session: $BEFORE -> $SAVED"
+  fi
+else
+  fail "no idle window for the end of the session"
+fi
+
 echo "== wine: countdown of program 3"
 "$SETTINGS_WRITER" "$SETTINGS" --program 3 --delay 3 --action reboot
 start_program "$WORK/countdown" 3
@@ -223,7 +252,7 @@ else
 fi
 
 if ((FAILURES > 0)); then
-  for log in first second countdown; do
+  for log in first second session countdown; do
     echo "--- stderr of $log:" >&2
     cat "$WORK/$log.err" >&2 || true
   done

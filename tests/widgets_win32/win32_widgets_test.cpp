@@ -268,5 +268,47 @@ TEST_F(Win32WidgetsTest, TheSessionEndAsksTheCloseQueryAndTheTaskbarRestoreEndsM
   EXPECT_TRUE(app.Terminated());
 }
 
+// Explorer forgets every icon when it restarts and then broadcasts TaskbarCreated; the icon
+// is added again, once, while it is active.
+TEST_F(Win32WidgetsTest, TheTrayIconIsAddedAgainOnTaskbarCreatedAndItsClickReachesTheHandler) {
+  std::vector<DWORD> calls;
+  app.SetNotifyIconHook([&](DWORD action, const NOTIFYICONDATAA& data) {
+    calls.push_back(action);
+    EXPECT_EQ(data.hWnd, app.Handle());
+    EXPECT_EQ(data.uID, 1u);
+    if (action != NIM_DELETE) {
+      EXPECT_NE(data.hIcon, nullptr);
+      EXPECT_EQ(data.uCallbackMessage, Win32Application::kTrayMessage);
+      EXPECT_STREQ(data.szTip, "Veltrane 2.0.2");
+    }
+    return true;
+  });
+  const UINT taskbarCreated = RegisterWindowMessageA("TaskbarCreated");
+  const auto explorerRestarts = [&] {
+    PostMessageA(HWND_BROADCAST, taskbarCreated, 0, 0);
+    app.ProcessMessages();
+  };
+  TrayIcon tray{form, "TrayIcon1"};
+  int clicks = 0;
+  tray.OnClick = [&] { ++clicks; };
+  tray.SetIcon(Bitmap{16, 16, std::vector<std::uint32_t>(256, 0xFF0000FFu)});
+  tray.SetHint("Veltrane 2.0.2");
+  ShowForm();
+  explorerRestarts();
+  EXPECT_EQ(calls, std::vector<DWORD>{}) << "no icon while inactive";
+  tray.SetActive(true);
+  EXPECT_EQ(calls, std::vector<DWORD>{NIM_ADD});
+  explorerRestarts();
+  EXPECT_EQ(calls, (std::vector<DWORD>{NIM_ADD, NIM_ADD}));
+
+  SendMessageA(app.Handle(), Win32Application::kTrayMessage, 1, WM_LBUTTONDOWN);
+  EXPECT_EQ(clicks, 0) << "the press alone is no click";
+  SendMessageA(app.Handle(), Win32Application::kTrayMessage, 1, WM_LBUTTONUP);
+  EXPECT_EQ(clicks, 1);
+  tray.SetActive(false);
+  explorerRestarts();
+  EXPECT_EQ(calls, (std::vector<DWORD>{NIM_ADD, NIM_ADD, NIM_DELETE}));
+}
+
 }  // namespace
 }  // namespace veltrane::widgets

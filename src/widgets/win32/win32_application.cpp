@@ -274,6 +274,12 @@ void Win32Application::ShowHelpFile(Form&, const std::string& path) {
   ShowMessage("Cannot show the help file " + path + ".", Title(), MessageIcon::Warning);
 }
 
+bool Win32Application::NotifyIcon(DWORD action, const NOTIFYICONDATAA& data) {
+  if (notifyIconHook_) return notifyIconHook_(action, data);
+  NOTIFYICONDATAA copy = data;
+  return Shell_NotifyIconA(action, &copy) != FALSE;
+}
+
 void Win32Application::Beep() {
   if (beepHook_) {
     beepHook_();

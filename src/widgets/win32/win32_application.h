@@ -40,6 +40,11 @@ class Win32Application final : public Application {
   }
   // Replaces the system beep (tests count beeps with it).
   void SetBeepHook(std::function<void()> hook) { beepHook_ = std::move(hook); }
+  // Replaces Shell_NotifyIconA for the tray icons: tests see each call with it, since Wine's
+  // notification area cannot be restarted under a test.
+  using NotifyIconHook = std::function<bool(DWORD action, const NOTIFYICONDATAA& data)>;
+  void SetNotifyIconHook(NotifyIconHook hook) { notifyIconHook_ = std::move(hook); }
+  bool NotifyIcon(DWORD action, const NOTIFYICONDATAA& data);
 
   void UpdateWindow(Form& form) override;
   void Beep() override;
@@ -104,6 +109,7 @@ class Win32Application final : public Application {
   GdiCache gdi_;
   std::function<bool(const std::string&)> helpViewer_;
   std::function<void()> beepHook_;
+  NotifyIconHook notifyIconHook_;
   std::vector<std::pair<UINT_PTR, Timer*>> timers_;
   UINT_PTR nextTimer_ = 1;
   std::vector<std::pair<UINT, Win32Peer*>> trayIcons_;

@@ -89,7 +89,7 @@ class TrayIconPeer final : public Win32Peer {
       const std::string& hint = icon_.Hint();
       std::memcpy(data.szTip, hint.data(), std::min(hint.size(), sizeof(data.szTip) - 1));
     }
-    return Shell_NotifyIconA(action, &data) != FALSE;
+    return app_.NotifyIcon(action, data);
   }
 
   Win32Application& app_;

@@ -138,6 +138,11 @@ class SpinEditPeer final : public TextPeer {
  private:
   void Apply(Property what) override {
     TextPeer::Apply(what);
+    // A new font gives the edit the margins of that font, a few pixels each side for a
+    // TrueType face: more than the text beside the arrows can spare (a bold 16-pixel "23"
+    // lost its last digit in 43 pixels). One pixel each side is left.
+    if (what == Property::Font)
+      SendMessageA(window_, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(1, 1));
     if (arrows_ == nullptr) return;
     switch (what) {
       case Property::Place:
