@@ -22,6 +22,8 @@ HELP_FILE=$3
 
 # shellcheck source=x_session.sh
 source "$(dirname "$0")/x_session.sh"
+# shellcheck source=e2e_checks.sh
+source "$(dirname "$0")/e2e_checks.sh"
 x_session_own_bus "$0" "$@"
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/veltrane-e2e.XXXXXX")
@@ -35,18 +37,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-FAILURES=0
-pass() { echo "ok: $*"; }
-fail() {
-  echo "FAIL: $*" >&2
-  FAILURES=$((FAILURES + 1))
-}
-# check PASS_TEXT FAIL_TEXT COMMAND...: one verdict on one condition.
-check() {
-  local passed=$1 failed=$2
-  shift 2
-  if "$@"; then pass "$passed"; else fail "$failed"; fi
-}
 
 APP="$WORK/app"
 export XDG_CONFIG_HOME="$WORK/config"
@@ -70,31 +60,10 @@ start_program() {
   APP_PIDS+=("$STARTED_PID")
 }
 
-# Waits (bounded) for a process we started to end; sets ENDED_STATUS, or fails when it lives on.
-wait_for_end() {
-  local pid=$1 timeout=$2
-  local deadline=$((SECONDS + timeout))
-  while kill -0 "$pid" 2>/dev/null; do
-    if ((SECONDS >= deadline)); then
-      ENDED_STATUS=timeout
-      return 1
-    fi
-    sleep 0.1
-  done
-  ENDED_STATUS=0
-  wait "$pid" || ENDED_STATUS=$?
-}
 
-caption_of() { xdotool getwindowname "$1" 2>/dev/null; }
 
-# File identity: inode, size, modification time with nanoseconds, content hash. A save
-# replaces the file, so any write shows in the inode and the time.
-file_state() { echo "$(stat -c '%i %s %y' "$1") $(sha256sum <"$1" | cut -d' ' -f1)"; }
 
-# Red pixels (red above 200, green and blue below 80) on the Exit button, whose place in the
-# client area is fixed by the layout: 256, 336, 81 x 33. Its door glyph has red of its own and
-# stays the same during a countdown, so only the difference to the idle button tells.
-EXIT_BUTTON_CROP="81x33+256+336"
+# The red on the Exit button, once the window's client area is the layout's 351 x 382.
 red_pixels_on_exit_button() {
   local window=$1 shot=$2
   import -window "$window" "$shot" || return 1
@@ -104,16 +73,9 @@ red_pixels_on_exit_button() {
     echo "the window's client area is $size, not 351x382" >&2
     return 1
   fi
-  import -window "$window" -crop "$EXIT_BUTTON_CROP" +repage txt:- |
-    awk 'NR > 1 {
-           s = $0; sub(/^[^(]*\(/, "", s); split(s, c, /[,)]/)
-           if (c[1] + 0 > 200 && c[2] + 0 < 80 && c[3] + 0 < 80) n++
-         } END { print n + 0 }'
+  red_pixels_of_exit_button_area "$window"
 }
 
-IDLE_PATTERN='^(Mon|Tue|Wed|Thu|Fri|Sat|Sun), [0-9]'
-COUNTDOWN_PATTERN='^Shutdown in progress - time left: -?[0-9]+ h, -?[0-9]+ min, -?[0-9]+ sec\.$'
-caption_differs() { [ "$(caption_of "$1")" != "$2" ]; }
 
 echo "== second instance"
 start_program "$WORK/first"

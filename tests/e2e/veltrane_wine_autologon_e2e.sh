@@ -31,12 +31,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-FAILURES=0
-pass() { echo "ok (wine, 9x logon): $*"; }
-fail() {
-  echo "FAIL (wine, 9x logon): $*" >&2
-  FAILURES=$((FAILURES + 1))
-}
+E2E_LABEL="wine, 9x logon"
+# shellcheck source=e2e_checks.sh
+source "$(dirname "$0")/e2e_checks.sh"
 # The value's text as `wine reg query` shows it, or <absent>.
 value_of() {
   local key=$1 name=$2 line

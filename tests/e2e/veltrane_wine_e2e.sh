@@ -28,6 +28,9 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/veltrane-wine-e2e.XXXXXX")
 APP_PIDS=()
 # shellcheck source=x_session.sh
 source "$(dirname "$0")/x_session.sh"
+E2E_LABEL=wine
+# shellcheck source=e2e_checks.sh
+source "$(dirname "$0")/e2e_checks.sh"
 
 # The prefix's desktop keeps the graphics driver it started with: after a change of driver the
 # programs of the prefix end and the server starts afresh.
@@ -47,17 +50,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-FAILURES=0
-pass() { echo "ok (wine): $*"; }
-fail() {
-  echo "FAIL (wine): $*" >&2
-  FAILURES=$((FAILURES + 1))
-}
-check() {
-  local passed=$1 failed=$2
-  shift 2
-  if "$@"; then pass "$passed"; else fail "$failed"; fi
-}
 
 APP="$WORK/app"
 SETTINGS="$APP/VRN20.VRN"
@@ -80,23 +72,7 @@ start_program() {
   APP_PIDS+=("$STARTED_PID")
 }
 
-wait_for_end() {
-  local pid=$1 timeout=$2
-  local deadline=$((SECONDS + timeout))
-  while kill -0 "$pid" 2>/dev/null; do
-    if ((SECONDS >= deadline)); then
-      ENDED_STATUS=timeout
-      return 1
-    fi
-    sleep 0.1
-  done
-  ENDED_STATUS=0
-  wait "$pid" || ENDED_STATUS=$?
-}
 
-caption_of() { xdotool getwindowname "$1" 2>/dev/null; }
-file_state() { echo "$(stat -c '%i %s %y' "$1") $(sha256sum <"$1" | cut -d' ' -f1)"; }
-caption_differs() { [ "$(caption_of "$1")" != "$2" ]; }
 
 # The visible window of the process whose caption matches (the application window, which
 # carries the taskbar entry, is a window of no size and never matches).
@@ -112,18 +88,7 @@ window_with_caption() {
 }
 has_window_with_caption() { window_with_caption "$@" >/dev/null; }
 
-EXIT_BUTTON_CROP="81x33+256+336"
-red_pixels_on_exit_button() {
-  local window=$1 shot=$2
-  import -window "$window" -crop "$EXIT_BUTTON_CROP" +repage txt:- |
-    awk 'NR > 1 {
-           s = $0; sub(/^[^(]*\(/, "", s); split(s, c, /[,)]/)
-           if (c[1] + 0 > 200 && c[2] + 0 < 80 && c[3] + 0 < 80) n++
-         } END { print n + 0 }'
-}
 
-IDLE_PATTERN='^(Mon|Tue|Wed|Thu|Fri|Sat|Sun), [0-9]'
-COUNTDOWN_PATTERN='^Shutdown in progress - time left: -?[0-9]+ h, -?[0-9]+ min, -?[0-9]+ sec\.$'
 
 echo "== wine: idle window and a second instance"
 start_program "$WORK/first"
@@ -138,7 +103,7 @@ fi
 SIZE=$(xwininfo -id "$FIRST_WINDOW" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
 check "client area 351x382" "client area is $SIZE, not 351x382" [ "$SIZE" = "351x382" ]
 sleep 1
-IDLE_RED=$(red_pixels_on_exit_button "$FIRST_WINDOW" "$WORK/idle.png") || IDLE_RED=error
+IDLE_RED=$(red_pixels_of_exit_button_area "$FIRST_WINDOW") || IDLE_RED=error
 echo "red pixels on the idle Exit button: $IDLE_RED"
 
 BEFORE=$(file_state "$SETTINGS")
@@ -220,7 +185,7 @@ if wait_until 60 "the countdown caption" has_window_with_caption "$RUN" "$COUNTD
   pass "countdown caption \"$(caption_of "$RUN_WINDOW")\""
   deadline=$((SECONDS + 2))
   while :; do
-    ABORT_RED=$(red_pixels_on_exit_button "$RUN_WINDOW" "$WORK/countdown.png") || ABORT_RED=error
+    ABORT_RED=$(red_pixels_of_exit_button_area "$RUN_WINDOW") || ABORT_RED=error
     if [[ $IDLE_RED =~ ^[0-9]+$ && $ABORT_RED =~ ^[0-9]+$ ]] && ((ABORT_RED >= IDLE_RED + 30)) ||
       ((SECONDS >= deadline)); then
       break

@@ -20,17 +20,8 @@ done
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/veltrane-package.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 
-FAILURES=0
-pass() { echo "ok: $*"; }
-fail() {
-  echo "FAIL: $*" >&2
-  FAILURES=$((FAILURES + 1))
-}
-check() {
-  local passed=$1 failed=$2
-  shift 2
-  if "$@"; then pass "$passed"; else fail "$failed"; fi
-}
+# shellcheck source=../e2e/e2e_checks.sh
+source "$(dirname "$0")/../e2e/e2e_checks.sh"
 
 cpack -G DEB --config "$BUILD/CPackConfig.cmake" -B "$WORK/out" >"$WORK/cpack.log" 2>&1 ||
   { cat "$WORK/cpack.log" >&2; exit 1; }
