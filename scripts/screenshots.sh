@@ -90,10 +90,11 @@ stop_process "$PID"
 export WINEPREFIX="$WORK/prefix" WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 WINE_HOME="$WORK/home"
-mkdir -p "$WINEPREFIX" "$WINE_HOME"
+mkdir -p "$WINE_HOME"
 export HOME="$WINE_HOME"
-wineserver -p >/dev/null 2>&1
-wineboot -i >/dev/null 2>&1
+# shellcheck source=wine_prefix.sh
+source scripts/wine_prefix.sh
+wine_prefix_new
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
 cp build/windows/bin/veltrane.exe "$APP/veltrane.exe"
 "$BUILD/tests/e2e/veltrane_settings_writer" "$APP/VRN20.VRN" \

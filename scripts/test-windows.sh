@@ -25,16 +25,17 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-mkdir -p "$HOME" "$WINEPREFIX"
-# Kept up for the whole run, so that each program starts in a tenth of a second.
-wineserver -p
-wineboot -i >/dev/null 2>&1
+mkdir -p "$HOME"
+# shellcheck source=wine_prefix.sh
+source scripts/wine_prefix.sh
+wine_prefix_new
 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+wine_prefix_set_dpi 96
 # The desktop process started by wineboot keeps the driver it started with: start afresh.
-wineserver -k
-wineserver -w
-wineserver -p
+wine_prefix_restart
 prefix_ready=$SECONDS
+# The layout's checks say which resolution they ran at.
+export VELTRANE_TEST_DPI=96
 
 failed=()
 for suite in "$bin"/*_test.exe; do
@@ -48,6 +49,20 @@ for suite in "$bin"/*_test.exe; do
     failed+=("$name")
   fi
 done
+
+# The window at 144 dpi: the layout's checks again, with its places and fonts scaled.
+wine_prefix_set_dpi 144
+wine_prefix_restart
+if VELTRANE_TEST_DPI=144 timeout 300 wine "$bin/widgets_win32_layout_test.exe" \
+  >"$work/layout-144dpi.log" 2>&1; then
+  echo "wine: widgets_win32_layout_test at 144 dpi: $(grep -E '^\[  PASSED  \]' "$work/layout-144dpi.log")"
+else
+  cat "$work/layout-144dpi.log"
+  echo "wine: widgets_win32_layout_test at 144 dpi: FAILED"
+  failed+=(widgets_win32_layout_test_144dpi)
+fi
+wine_prefix_set_dpi 96
+wine_prefix_restart
 
 # The settings file: written on one system, loaded on the other byte for byte; the same store
 # writes the same bytes on both.

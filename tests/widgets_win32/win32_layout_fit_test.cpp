@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,8 +16,20 @@
 namespace veltrane {
 namespace {
 
-// The check mark and the gap before the caption, as the BUTTON class draws them at 96 dpi.
-constexpr int kCheckMarkWidth = 17;
+// The dots per inch of the desktop. The program is not DPI-aware: Windows hands it 96 and
+// scales the whole window, while Wine hands it the real value, so that there the system's own
+// parts (the check mark, the arrows) grow and the layout's pixel fonts do not.
+int SystemDpi() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return dpi;
+}
+
+// The check mark and the gap before the caption, as the BUTTON class draws them.
+int CheckMarkWidth() {
+  return MulDiv(17, SystemDpi(), 96);
+}
 
 SIZE TextExtent(HWND window, HFONT font, const std::string& text) {
   HDC dc = GetDC(window);
@@ -65,14 +80,87 @@ int ClientWidth(HWND window) {
   return client.right - client.left;
 }
 
+// For each row of the control's picture, the rightmost column (left of the right edge) where it
+// differs from its background at that edge; -1 for a row with none. The control paints itself
+// into a bitmap of its own, so that nothing on the screen is needed.
+std::vector<int> RightmostInkOfRows(HWND control, int fromColumn) {
+  RECT client{};
+  GetClientRect(control, &client);
+  const int width = client.right;
+  const int height = client.bottom;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top-down rows
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP picture = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(dc, picture);
+  SendMessageA(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+  GdiFlush();
+  const auto* pixels = static_cast<const std::uint32_t*>(bits);
+  std::vector<int> rightmost(height, -1);
+  for (int y = 0; y < height; ++y) {
+    const std::uint32_t background = pixels[y * width + width - 1];
+    for (int x = fromColumn; x < width - 1; ++x) {
+      if (pixels[y * width + x] != background) rightmost[y] = x;
+    }
+  }
+  SelectObject(dc, old);
+  DeleteObject(picture);
+  DeleteDC(dc);
+  return rightmost;
+}
+
+// The faces the layout is checked in: as the layout names them (MS Sans Serif, a bitmap face on
+// Windows and in a Wine prefix with Wine's own fonts), and a TrueType stand-in of the same
+// size (Arial; Liberation Sans under Wine), which is what a Wine prefix without Wine's own
+// fonts picks for MS Sans Serif and draws wider.
+enum class Faces { AsTheLayoutNamesThem, TrueTypeStandIn };
+
+std::string NameOf(const ::testing::TestParamInfo<Faces>& info) {
+  return info.param == Faces::AsTheLayoutNamesThem ? "AsTheLayoutNamesThem" : "TrueTypeStandIn";
+}
+
 // The main window as veltrane.exe shows it, in the fonts that the font mapper really picks for
-// the layout's faces: every caption and every spin edit's widest value fits its control.
-class Win32LayoutFitTest : public ::testing::Test {
+// the faces: every caption and every spin edit's widest value fits its control.
+class Win32LayoutFitTest : public ::testing::TestWithParam<Faces> {
  protected:
   void SetUp() override {
     app.SetTitle("Veltrane 2.0.2");
+    if (GetParam() == Faces::TrueTypeStandIn) {
+      for (widgets::Control* control : Toggles()) InStandIn(*control);
+      for (widgets::Control* control : Labels()) InStandIn(*control);
+      for (widgets::Control* control : Spins()) InStandIn(*control);
+    }
     window.Show();
     app.ProcessMessages();
+    // Without a graphics driver no window is made, and every check below would pass.
+    ASSERT_NE(Window(window), nullptr) << "no window was made (no graphics driver?)";
+  }
+
+  static void InStandIn(widgets::Control& control) {
+    widgets::Font font = control.GetFont();
+    font.face = "Arial";
+    control.SetFont(font);
+  }
+
+  std::vector<widgets::Control*> Toggles() {
+    return {&window.ShutDown,  &window.Reboot,    &window.PowerOff,
+            &window.LogOff,    &window.Forced,    &window.CheckBox3,
+            &window.AutoLogon, &window.CheckBox1, &window.CheckBox2};
+  }
+  std::vector<widgets::Label*> Labels() {
+    return {&window.Label4,  &window.Label5,        &window.Label7,        &window.Label6,
+            &window.Label8,  &window.Label9,        &window.Label10,       &window.Label12,
+            &window.Label13, &window.UsernameLabel, &window.PasswordLabel, &window.Label11,
+            &window.Label3,  &window.Label14};
+  }
+  std::vector<widgets::SpinEdit*> Spins() {
+    return {&window.SpinEdit1, &window.SpinEdit2, &window.SpinEdit3, &window.SpinEdit4,
+            &window.SpinEdit5};
   }
 
   HWND Window(const widgets::Component& component) {
@@ -88,38 +176,103 @@ class Win32LayoutFitTest : public ::testing::Test {
   TMainWindow window{app, alarm, fake, state, aboutBox};
 };
 
-TEST_F(Win32LayoutFitTest, EveryCheckBoxAndRadioCaptionFitsBesideItsMark) {
-  const std::vector<widgets::Control*> toggles = {
-      &window.ShutDown,  &window.Reboot,    &window.PowerOff,  &window.LogOff,   &window.Forced,
-      &window.CheckBox3, &window.AutoLogon, &window.CheckBox1, &window.CheckBox2};
-  for (widgets::Control* toggle : toggles) {
+INSTANTIATE_TEST_SUITE_P(Faces, Win32LayoutFitTest,
+                         ::testing::Values(Faces::AsTheLayoutNamesThem, Faces::TrueTypeStandIn),
+                         NameOf);
+
+TEST_P(Win32LayoutFitTest, TheWindowAndItsControlsHaveTheLayoutsSizesAtTheScreensResolution) {
+  const int dpi = SystemDpi();
+  RECT client{};
+  GetClientRect(Window(window), &client);
+  EXPECT_EQ(client.right, MulDiv(window.ClientWidth(), dpi, 96));
+  EXPECT_EQ(client.bottom, MulDiv(window.ClientHeight(), dpi, 96));
+  // A control's edges are scaled, not its size, so that neighbours stay neighbours.
+  for (widgets::Control* toggle : Toggles()) {
+    const widgets::Place& place = toggle->GetPlace();
+    RECT frame{};
+    GetWindowRect(Window(*toggle), &frame);
+    MapWindowPoints(nullptr, GetParent(Window(*toggle)), reinterpret_cast<POINT*>(&frame), 2);
+    EXPECT_EQ(frame.left, MulDiv(place.left, dpi, 96)) << toggle->Name();
+    EXPECT_EQ(frame.right, MulDiv(place.left + place.width, dpi, 96)) << toggle->Name();
+    EXPECT_EQ(frame.bottom, MulDiv(place.top + place.height, dpi, 96)) << toggle->Name();
+    // Its text is as much larger as its place, to a pixel.
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, FontOf(*toggle));
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    EXPECT_NEAR(metrics.tmHeight - metrics.tmInternalLeading,
+                MulDiv(toggle->GetFont().PixelHeight(), dpi, 96), 1)
+        << toggle->Name() << " in " << FaceOf(Window(*toggle), FontOf(*toggle));
+  }
+}
+
+// Where a label, bevel or picture overlaps another control of its container, the control is
+// the one seen and clicked there (the Username label's last line lies over the edit's top).
+TEST_P(Win32LayoutFitTest, WhatOnlyPaintsLiesBeneathTheControlsItOverlaps) {
+  const int dpi = SystemDpi();
+  int overlaps = 0;
+  std::vector<const widgets::Container*> containers = {&window};
+  while (!containers.empty()) {
+    const widgets::Container* container = containers.back();
+    containers.pop_back();
+    for (const widgets::Control* child : container->Children()) {
+      if (const auto* inner = dynamic_cast<const widgets::Container*>(child)) {
+        containers.push_back(inner);
+      }
+    }
+    for (const widgets::Control* beneath : container->Children()) {
+      const widgets::ComponentKind kind = beneath->Kind();
+      if (kind != widgets::ComponentKind::Label && kind != widgets::ComponentKind::Bevel &&
+          kind != widgets::ComponentKind::Image) {
+        continue;
+      }
+      for (const widgets::Control* above : container->Children()) {
+        if (above == beneath || above->Kind() == widgets::ComponentKind::Label ||
+            above->Kind() == widgets::ComponentKind::Bevel ||
+            above->Kind() == widgets::ComponentKind::Image || !above->Visible()) {
+          continue;
+        }
+        const widgets::Place& a = beneath->GetPlace();
+        const widgets::Place& b = above->GetPlace();
+        const int left = std::max(a.left, b.left);
+        const int right = std::min(a.left + a.width, b.left + b.width);
+        const int top = std::max(a.top, b.top);
+        const int bottom = std::min(a.top + a.height, b.top + b.height);
+        if (left >= right || top >= bottom) continue;
+        ++overlaps;
+        const POINT inBoth{MulDiv(left, dpi, 96), MulDiv(top, dpi, 96)};
+        EXPECT_EQ(ChildWindowFromPointEx(Window(*container), inBoth, CWP_SKIPINVISIBLE),
+                  Window(*above))
+            << above->Name() << " under " << beneath->Name();
+      }
+    }
+  }
+  EXPECT_GT(overlaps, 0);
+}
+
+TEST_P(Win32LayoutFitTest, EveryCheckBoxAndRadioCaptionFitsBesideItsMark) {
+  for (widgets::Control* toggle : Toggles()) {
     const HWND handle = Window(*toggle);
     char caption[64] = {};
     GetWindowTextA(handle, caption, sizeof(caption));
     const SIZE extent = TextExtent(handle, FontOf(*toggle), Shown(caption));
-    EXPECT_LE(kCheckMarkWidth + extent.cx, ClientWidth(handle))
+    EXPECT_LE(CheckMarkWidth() + extent.cx, ClientWidth(handle))
         << toggle->Name() << " \"" << caption << "\" in " << FaceOf(handle, FontOf(*toggle));
   }
 }
 
-TEST_F(Win32LayoutFitTest, EveryLabelCaptionFitsItsPlace) {
-  const std::vector<widgets::Label*> labels = {
-      &window.Label4,  &window.Label5,        &window.Label7,        &window.Label6,
-      &window.Label8,  &window.Label9,        &window.Label10,       &window.Label12,
-      &window.Label13, &window.UsernameLabel, &window.PasswordLabel, &window.Label11,
-      &window.Label3,  &window.Label14};
-  for (widgets::Label* label : labels) {
+TEST_P(Win32LayoutFitTest, EveryLabelCaptionFitsItsPlace) {
+  for (widgets::Label* label : Labels()) {
     const HWND handle = Window(*label);
     const SIZE extent = TextExtent(handle, FontOf(*label), Shown(label->Caption()));
     EXPECT_LE(extent.cx, ClientWidth(handle)) << label->Name() << " \"" << label->Caption() << "\"";
   }
 }
 
-TEST_F(Win32LayoutFitTest, EverySpinEditShowsItsWidestValueBesideItsArrows) {
-  const std::vector<widgets::SpinEdit*> spins = {&window.SpinEdit1, &window.SpinEdit2,
-                                                 &window.SpinEdit3, &window.SpinEdit4,
-                                                 &window.SpinEdit5};
-  for (widgets::SpinEdit* spin : spins) {
+TEST_P(Win32LayoutFitTest, EverySpinEditShowsItsWidestValueBesideItsArrows) {
+  for (widgets::SpinEdit* spin : Spins()) {
     spin->SetValue(spin->MaxValue());
     app.ProcessMessages();
     const HWND edit = Window(*spin);
@@ -135,6 +288,49 @@ TEST_F(Win32LayoutFitTest, EverySpinEditShowsItsWidestValueBesideItsArrows) {
     ClientToScreen(edit, &textRight);
     EXPECT_LE(textRight.x, arrowsRect.left) << spin->Name();
   }
+}
+
+// During a countdown the check boxes and radio buttons are greyed. The greyed caption is drawn
+// through a picture of the caption's measured size: no column of the caption may be lost to it.
+// Checked in the faces as the layout names them only: Wine's greyed drawing of a TrueType face
+// cuts the pixels of a last letter that reach past its advance (the "f" of PowerOff).
+class Win32GreyedCaptionTest : public Win32LayoutFitTest {};
+
+INSTANTIATE_TEST_SUITE_P(Faces, Win32GreyedCaptionTest,
+                         ::testing::Values(Faces::AsTheLayoutNamesThem), NameOf);
+
+TEST_P(Win32GreyedCaptionTest, AGreyedCaptionKeepsEveryColumnOfItsLetters) {
+  for (widgets::Control* toggle : Toggles()) {
+    const HWND handle = Window(*toggle);
+    toggle->SetEnabled(true);
+    app.ProcessMessages();
+    const std::vector<int> shown = RightmostInkOfRows(handle, CheckMarkWidth());
+    toggle->SetEnabled(false);
+    app.ProcessMessages();
+    ASSERT_FALSE(IsWindowEnabled(handle)) << toggle->Name();
+    const std::vector<int> greyed = RightmostInkOfRows(handle, CheckMarkWidth());
+    ASSERT_EQ(shown.size(), greyed.size());
+    int rowsWithInk = 0;
+    // The greyed caption is drawn where the caption is, with a light copy one pixel to the
+    // right and below: no row of it ends left of where the caption's row ends.
+    for (std::size_t row = 0; row < shown.size(); ++row) {
+      if (shown[row] >= 0) ++rowsWithInk;
+      EXPECT_GE(greyed[row], shown[row])
+          << toggle->Name() << ", row " << row << ", in " << FaceOf(handle, FontOf(*toggle));
+    }
+    EXPECT_GT(rowsWithInk, 4) << toggle->Name() << ": no caption drawn";
+  }
+}
+
+// The run at a given desktop resolution (VELTRANE_TEST_DPI, set by the script that runs the
+// suites) is really at that resolution.
+TEST(Win32LayoutDpiTest, TheDesktopHasTheResolutionTheRunAskedFor) {
+  const char* asked = std::getenv("VELTRANE_TEST_DPI");
+  if (asked == nullptr) GTEST_SKIP() << "VELTRANE_TEST_DPI is not set";
+  // The application declares the process DPI-aware; Windows hands an unaware one 96.
+  widgets::Win32Application app{"TApplication"};
+  EXPECT_EQ(SystemDpi(), std::atoi(asked));
+  EXPECT_EQ(app.Gdi().Dpi(), std::atoi(asked));
 }
 
 }  // namespace

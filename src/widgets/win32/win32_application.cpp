@@ -36,10 +36,17 @@ void RegisterPeerClass(HINSTANCE instance, const char* name, UINT style, HBRUSH 
   RegisterClassExA(&cls);
 }
 
+// Declares the process DPI-aware before the first window, then reads the resolution that its
+// windows are drawn at.
+int DpiAwareScreenDpi() {
+  SetProcessDPIAware();
+  return ScreenDpi();
+}
+
 }  // namespace
 
 Win32Application::Win32Application(const std::string& className)
-    : instance_(GetModuleHandleA(nullptr)) {
+    : instance_(GetModuleHandleA(nullptr)), gdi_(DpiAwareScreenDpi()) {
   INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_UPDOWN_CLASS | ICC_BAR_CLASSES};
   InitCommonControlsEx(&controls);
 
@@ -67,7 +74,7 @@ Win32Application::Win32Application(const std::string& className)
                              WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
                              CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, instance_, nullptr);
   // A width limit turns "\r\n" in a hint into a line break.
-  SendMessageA(tooltip_, TTM_SETMAXTIPWIDTH, 0, 600);
+  SendMessageA(tooltip_, TTM_SETMAXTIPWIDTH, 0, Scaled(600));
 }
 
 Win32Application::~Win32Application() {

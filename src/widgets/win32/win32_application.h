@@ -9,6 +9,11 @@
 // own where the native one does not behave as the layer's control (flat buttons, containers,
 // labels, bevels, images).
 //
+// The program is DPI-aware for the whole system: the layout's places and font sizes, given
+// in pixels at 96 dpi, are scaled to the screen's resolution when the windows are made, so
+// that text is drawn sharp at its size rather than blown up by Windows. On a second screen of
+// another resolution Windows scales the window as a whole.
+//
 // End of the run from outside: WM_QUERYENDSESSION asks the main form's OnCloseQuery (so a
 // log-off saves the settings first) and WM_ENDSESSION ends the run; WM_CLOSE sent to the
 // application window closes the main form as its close box does.
@@ -60,6 +65,8 @@ class Win32Application final : public Application {
 
   // For the peers.
   GdiCache& Gdi() { return gdi_; }
+  // A length of the layout (pixels at 96 dpi) at the screen's resolution.
+  int Scaled(int layoutPixels) const { return gdi_.Scaled(layoutPixels); }
   HWND Tooltip() const { return tooltip_; }
   HINSTANCE Instance() const { return instance_; }
   // A new timer id for SetTimer on the application window; the timer ticks through Tick.

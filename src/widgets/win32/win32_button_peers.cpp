@@ -138,15 +138,15 @@ class SpeedButtonPeer final : public Win32ControlPeer {
       DrawTextA(dc, caption.c_str(), -1, &measure, DT_SINGLELINE | DT_CALCRECT);
     }
     const Bitmap* picture = Picture(enabled);
-    const int glyphWidth = picture != nullptr ? picture->width : 0;
+    const int glyphWidth = picture != nullptr ? app_.Scaled(picture->width) : 0;
+    const int glyphHeight = picture != nullptr ? app_.Scaled(picture->height) : 0;
     const int textWidth = measure.right - measure.left;
-    const int spacing = glyphWidth > 0 && textWidth > 0 ? 4 : 0;
+    const int spacing = glyphWidth > 0 && textWidth > 0 ? app_.Scaled(4) : 0;
     const int shift = sunken ? 1 : 0;
     int x = (area.right - (glyphWidth + spacing + textWidth)) / 2 + shift;
     const auto drawGlyph = [&] {
       if (picture == nullptr) return;
-      DrawBitmap(dc, *picture, x, (area.bottom - picture->height) / 2 + shift, picture->width,
-                 picture->height);
+      DrawBitmap(dc, *picture, x, (area.bottom - glyphHeight) / 2 + shift, glyphWidth, glyphHeight);
       x += glyphWidth + spacing;
     };
     const auto drawCaption = [&] {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "widgets/container.h"
@@ -116,7 +117,10 @@ void Win32ControlPeer::Apply(Property what) {
   switch (what) {
     case Property::Place: {
       const Place& place = control_.GetPlace();
-      MoveWindow(window_, place.left, place.top, place.width, place.height, TRUE);
+      const RECT scaled =
+          ScaledRect(place.left, place.top, place.width, place.height, app_.Gdi().Dpi());
+      MoveWindow(window_, scaled.left, scaled.top, scaled.right - scaled.left,
+                 scaled.bottom - scaled.top, TRUE);
       break;
     }
     case Property::Enabled:
@@ -158,10 +162,21 @@ void Win32ControlPeer::Apply(Property what) {
 
 namespace {
 
+// Labels, bevels and pictures only paint on their container: where one overlaps a control of
+// its container (a label's last line over the top edge of the edit below it), the control
+// is drawn over it. They come last in the stacking order, which Windows draws beneath.
+bool PaintsOnly(const Control& control) {
+  const ComponentKind kind = control.Kind();
+  return kind == ComponentKind::Label || kind == ComponentKind::Bevel ||
+         kind == ComponentKind::Image;
+}
+
+// The stacking order is the Tab order: the windows of a container from the top down.
 void OrderChildren(const Container& container) {
   std::vector<Control*> children = container.Children();
   std::stable_sort(children.begin(), children.end(), [](const Control* a, const Control* b) {
-    return a->TabOrder() < b->TabOrder();
+    return std::make_pair(PaintsOnly(*a), a->TabOrder()) <
+           std::make_pair(PaintsOnly(*b), b->TabOrder());
   });
   HWND previous = HWND_TOP;
   bool inRadioGroup = false;

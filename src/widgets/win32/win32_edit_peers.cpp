@@ -140,9 +140,11 @@ class SpinEditPeer final : public TextPeer {
     TextPeer::Apply(what);
     // A new font gives the edit the margins of that font, a few pixels each side for a
     // TrueType face: more than the text beside the arrows can spare (a bold 16-pixel "23"
-    // lost its last digit in 43 pixels). One pixel each side is left.
+    // lost its last digit in 43 pixels; in the bitmap MS Sans Serif it is 20 pixels wide, one
+    // more than a margin on each side leaves). The number is right-aligned: one pixel is kept
+    // between it and the arrows, none on the left.
     if (what == Property::Font)
-      SendMessageA(window_, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(1, 1));
+      SendMessageA(window_, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(0, 1));
     if (arrows_ == nullptr) return;
     switch (what) {
       case Property::Place:
@@ -173,7 +175,10 @@ class SpinEditPeer final : public TextPeer {
   // The arrows sit at the right end of the place and the edit shrinks beside them.
   void Align() {
     const Place& place = spin_.GetPlace();
-    MoveWindow(window_, place.left, place.top, place.width, place.height, TRUE);
+    const RECT scaled =
+        ScaledRect(place.left, place.top, place.width, place.height, app_.Gdi().Dpi());
+    MoveWindow(window_, scaled.left, scaled.top, scaled.right - scaled.left,
+               scaled.bottom - scaled.top, TRUE);
     SendMessageA(arrows_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(window_), 0);
   }
 

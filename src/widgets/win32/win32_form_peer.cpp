@@ -145,7 +145,7 @@ class FormPeer final : public Win32ControlPeer {
 
   // The place's size is the client size; the frame comes around it.
   void Resize() {
-    RECT frame{0, 0, form_.ClientWidth(), form_.ClientHeight()};
+    RECT frame{0, 0, app_.Scaled(form_.ClientWidth()), app_.Scaled(form_.ClientHeight())};
     AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrA(window_, GWL_STYLE)), FALSE,
                        static_cast<DWORD>(GetWindowLongPtrA(window_, GWL_EXSTYLE)));
     SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,

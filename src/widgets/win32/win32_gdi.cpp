@@ -54,6 +54,18 @@ COLORREF ToColorRef(Color color) {
   return RGB(color.Red(), color.Green(), color.Blue());
 }
 
+int ScreenDpi() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : 96;
+}
+
+RECT ScaledRect(int left, int top, int width, int height, int dpi) {
+  return RECT{MulDiv(left, dpi, 96), MulDiv(top, dpi, 96), MulDiv(left + width, dpi, 96),
+              MulDiv(top + height, dpi, 96)};
+}
+
 GdiCache::~GdiCache() {
   for (auto& [key, brush] : brushes_) DeleteObject(brush);
   for (auto& [key, font] : fonts_) DeleteObject(font);
@@ -71,12 +83,13 @@ HBRUSH GdiCache::Brush(Color color) {
 }
 
 HFONT GdiCache::FontHandle(const Font& font) {
-  const auto key = std::make_tuple(font.face, font.PixelHeight(), font.bold);
+  const int height = Scaled(font.PixelHeight());
+  const auto key = std::make_tuple(font.face, height, font.bold);
   auto found = fonts_.find(key);
   if (found != fonts_.end()) return found->second;
   // A negative height asks for the character height, as the layout gives it.
-  HFONT handle = CreateFontA(-font.PixelHeight(), 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, FALSE,
-                             FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+  HFONT handle = CreateFontA(-height, 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                              DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, font.face.c_str());
   fonts_.emplace(key, handle);
   return handle;

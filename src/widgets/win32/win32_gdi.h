@@ -18,10 +18,19 @@ namespace veltrane::widgets {
 // The colour as GDI takes it; the system colours follow the desktop's palette.
 COLORREF ToColorRef(Color color);
 
-// Brushes and fonts by value, made at first use and deleted with the cache.
+// The screen's pixels per inch as this process sees them (96 for a process that is not
+// DPI-aware on Windows).
+int ScreenDpi();
+
+// A rectangle of the layout, in pixels at 96 dpi, as it is drawn at the resolution given: its
+// edges are scaled, so that neighbours stay neighbours.
+RECT ScaledRect(int left, int top, int width, int height, int dpi);
+
+// Brushes and fonts by value, made at first use and deleted with the cache. The layout's
+// sizes are pixels at 96 dpi; the cache draws them at the screen's resolution.
 class GdiCache {
  public:
-  GdiCache() = default;
+  explicit GdiCache(int dpi) : dpi_(dpi) {}
   GdiCache(const GdiCache&) = delete;
   GdiCache& operator=(const GdiCache&) = delete;
   ~GdiCache();
@@ -29,7 +38,12 @@ class GdiCache {
   HBRUSH Brush(Color color);
   HFONT FontHandle(const Font& font);
 
+  int Dpi() const { return dpi_; }
+  // A length of the layout at the screen's resolution.
+  int Scaled(int layoutPixels) const { return MulDiv(layoutPixels, dpi_, 96); }
+
  private:
+  int dpi_;
   std::map<std::uint32_t, HBRUSH> brushes_;
   std::map<std::tuple<std::string, int, bool>, HFONT> fonts_;
 };

@@ -96,11 +96,12 @@ class GroupBoxPeer final : public PaintedPeer {
       SIZE size{};
       GetTextExtentPoint32A(dc, box_.Caption().c_str(), static_cast<int>(box_.Caption().size()),
                             &size);
-      RECT text{8, 0, 8 + size.cx + 4, metrics.tmHeight};
+      const int left = app_.Scaled(8);
+      RECT text{left, 0, left + size.cx + app_.Scaled(4), metrics.tmHeight};
       FillRect(dc, &text, app_.Gdi().Brush(box_.GetColor()));
       SetBkMode(dc, TRANSPARENT);
       SetTextColor(dc, ToColorRef(box_.GetFont().color));
-      text.left += 2;
+      text.left += app_.Scaled(2);
       DrawTextA(dc, box_.Caption().c_str(), -1, &text, DT_SINGLELINE | DT_NOCLIP);
     }
     SelectObject(dc, old);
@@ -158,7 +159,7 @@ class ImagePeer final : public PaintedPeer {
     if (image_.Stretch()) {
       DrawBitmap(dc, picture, 0, 0, area.right, area.bottom);
     } else {
-      DrawBitmap(dc, picture, 0, 0, picture.width, picture.height);
+      DrawBitmap(dc, picture, 0, 0, app_.Scaled(picture.width), app_.Scaled(picture.height));
     }
   }
 
