@@ -8,7 +8,8 @@
 #                                                the Windows build is build/windows)
 #
 # Writes docs/screenshot-idle.png, docs/screenshot-countdown.png,
-# docs/screenshot-windows-idle.png and docs/screenshot-windows-countdown.png.
+# docs/screenshot-windows-idle.png, docs/screenshot-windows-countdown.png and
+# docs/screenshot-windows-144dpi.png (the idle window at 144 dpi).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -114,4 +115,11 @@ stop_process "$PID"
 
 start_and_wait '^Shutdown in progress' 1
 shoot_windows docs/screenshot-windows-countdown.png
+stop_process "$PID"
+
+# At 144 dpi the window and its fonts are half as large again.
+wine_prefix_set_dpi 144
+wine_prefix_restart
+start_and_wait '^(Mon|Tue|Wed|Thu|Fri|Sat|Sun), '
+shoot_windows docs/screenshot-windows-144dpi.png
 stop_process "$PID"
