@@ -195,21 +195,43 @@ TEST_P(Win32LayoutFitTest, TheWindowAndItsControlsHaveTheLayoutsSizesAtTheScreen
     EXPECT_EQ(frame.left, MulDiv(place.left, dpi, 96)) << toggle->Name();
     EXPECT_EQ(frame.right, MulDiv(place.left + place.width, dpi, 96)) << toggle->Name();
     EXPECT_EQ(frame.bottom, MulDiv(place.top + place.height, dpi, 96)) << toggle->Name();
-    // Its text is as much larger as its place, to a pixel.
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, FontOf(*toggle));
-    TEXTMETRICA metrics{};
-    GetTextMetricsA(dc, &metrics);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
-    EXPECT_NEAR(metrics.tmHeight - metrics.tmInternalLeading,
-                MulDiv(toggle->GetFont().PixelHeight(), dpi, 96), 1)
-        << toggle->Name() << " in " << FaceOf(Window(*toggle), FontOf(*toggle));
   }
 }
 
 // Where a label, bevel or picture overlaps another control of its container, the control is
 // the one seen and clicked there (the Username label's last line lies over the edit's top).
+// Every text of the window and of the Info dialog is as much larger as its place, to a pixel:
+// a bitmap face that lacks the size gives way to a TrueType one.
+TEST_P(Win32LayoutFitTest, EveryFontHasTheLayoutsSizeAtTheScreensResolution) {
+  const int dpi = SystemDpi();
+  std::vector<const widgets::Control*> controls;
+  std::vector<const widgets::Container*> containers = {&window, &aboutBox};
+  while (!containers.empty()) {
+    const widgets::Container* container = containers.back();
+    containers.pop_back();
+    for (const widgets::Control* child : container->Children()) {
+      controls.push_back(child);
+      if (const auto* inner = dynamic_cast<const widgets::Container*>(child)) {
+        containers.push_back(inner);
+      }
+    }
+  }
+  ASSERT_GT(controls.size(), 40u);
+  for (const widgets::Control* control : controls) {
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, FontOf(*control));
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    char face[LF_FACESIZE] = {};
+    GetTextFaceA(dc, sizeof(face), face);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    EXPECT_NEAR(metrics.tmHeight - metrics.tmInternalLeading,
+                MulDiv(control->GetFont().PixelHeight(), dpi, 96), 1)
+        << control->Name() << " in " << face;
+  }
+}
+
 TEST_P(Win32LayoutFitTest, WhatOnlyPaintsLiesBeneathTheControlsItOverlaps) {
   const int dpi = SystemDpi();
   int overlaps = 0;

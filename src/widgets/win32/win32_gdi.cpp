@@ -1,5 +1,6 @@
 #include "widgets/win32/win32_gdi.h"
 
+#include <cstdlib>
 #include <vector>
 
 namespace veltrane::widgets {
@@ -54,6 +55,21 @@ COLORREF ToColorRef(Color color) {
   return RGB(color.Red(), color.Green(), color.Blue());
 }
 
+namespace {
+
+// Whether the font, as the mapper picked it, draws characters of the height to a pixel.
+bool HasCharacterHeight(HFONT font, int height) {
+  HDC screen = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(screen, font);
+  TEXTMETRICA metrics{};
+  GetTextMetricsA(screen, &metrics);
+  SelectObject(screen, old);
+  ReleaseDC(nullptr, screen);
+  return std::abs(metrics.tmHeight - metrics.tmInternalLeading - height) <= 1;
+}
+
+}  // namespace
+
 int ScreenDpi() {
   HDC screen = GetDC(nullptr);
   const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
@@ -88,9 +104,20 @@ HFONT GdiCache::FontHandle(const Font& font) {
   auto found = fonts_.find(key);
   if (found != fonts_.end()) return found->second;
   // A negative height asks for the character height, as the layout gives it.
-  HFONT handle = CreateFontA(-height, 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
-                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                             DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, font.face.c_str());
+  const auto make = [&](const char* face, DWORD precision) {
+    return CreateFontA(-height, 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                       DEFAULT_CHARSET, precision, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       DEFAULT_PITCH | FF_SWISS, face);
+  };
+  HFONT handle = make(font.face.c_str(), OUT_DEFAULT_PRECIS);
+  // A bitmap face such as MS Sans Serif comes in a few sizes (Wine's in fewer than Windows'),
+  // and above 96 dpi in another set of them: a size it does not have would be drawn smaller
+  // than its place. Arial, the TrueType face that stands for it, is drawn at the size instead
+  // (asking the mapper for TrueType alone is not enough: Wine keeps the bitmap face).
+  if (!HasCharacterHeight(handle, height)) {
+    DeleteObject(handle);
+    handle = make("Arial", OUT_TT_PRECIS);
+  }
   fonts_.emplace(key, handle);
   return handle;
 }
