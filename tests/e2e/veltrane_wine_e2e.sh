@@ -11,7 +11,7 @@
 #    file alone; the first keeps running.
 # 3. A click on Minimize takes the window and its taskbar entry off the screen and docks the
 #    tray icon in trayer (Wine's explorer.exe embeds an icon window of its own there); a click
-#    on that icon brings the window back in front with its idle caption, and the icon goes.
+#    on that icon brings the window and its taskbar entry back, idle, and the icon goes.
 #    The same after the tray host restarts: the icon docks in the new tray. WM_CLOSE (taskkill
 #    without /f) then makes the program save and end.
 # 4. A log-off (end_session.exe, beside VELTRANE_EXE) asks the program, which saves and ends.
@@ -92,12 +92,17 @@ window_with_caption() {
   return 1
 }
 has_window_with_caption() { window_with_caption "$@" >/dev/null; }
-has_no_visible_window() { ! has_visible_window "$1"; }
+off_screen_and_taskbar() { ! has_visible_window "$1" && [ -z "$(taskbar_entries_of "$1")" ]; }
 has_no_docked_tray_icon() { ! has_docked_tray_icon; }
 is_active_window() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 
-# The application window carries the taskbar entry: a visible window titled with the product.
+# The application window carries the taskbar entry, titled with the product.
 APPLICATION_PATTERN='^Veltrane [0-9]'
+taskbar_entry_is_application() {
+  local entries
+  entries=$(taskbar_entries_of "$1")
+  [ "$(wc -w <<<"$entries")" = 1 ] && caption_matches "$entries" "$APPLICATION_PATTERN"
+}
 
 # A real click (the pointer moved there, the left button) at the middle of a window.
 click_middle_of() {
@@ -111,11 +116,12 @@ click_middle_of() {
 minimize_by_click() {
   local pid=$1 window=$2
   xdotool mousemove --window "$window" 56 352 click 1
-  if wait_until 10 "the program to leave the screen" has_no_visible_window "$pid"; then
+  if wait_until 10 "the program to leave the screen" off_screen_and_taskbar "$pid"; then
     pass "Minimize left no window of the program on the screen, nor its taskbar entry"
   else
-    fail "after Minimize still on the screen: $(xdotool search --onlyvisible --pid "$pid" |
-      while read -r w; do printf '"%s" ' "$(caption_of "$w")"; done)"
+    fail "after Minimize still on the screen or the taskbar: $(
+      { xdotool search --onlyvisible --pid "$pid"; taskbar_entries_of "$pid"; } | sort -u |
+        while read -r w; do printf '"%s" ' "$(caption_of "$w")"; done)"
     return 1
   fi
 }
@@ -140,7 +146,7 @@ expect_docked_icon() {
   fi
 }
 
-# A real click on the docked icon brings back the window, with its taskbar entry, in front.
+# A real click on the docked icon brings back the window with its taskbar entry.
 restore_from_tray() {
   local pid=$1 window=$2
   click_middle_of "$TRAY_ICON"
@@ -152,10 +158,12 @@ restore_from_tray() {
     fail "a click on the tray icon did not bring the idle window back"
     return 1
   fi
-  check "the taskbar entry is back" "no taskbar entry after the click on the icon" \
-    has_window_with_caption "$pid" "$APPLICATION_PATTERN"
-  check "the window is in front (the active window)" "the window is not the active one" \
-    wait_until 5 "the window to be active" is_active_window "$window"
+  check "the taskbar entry is back" "no taskbar entry (or another one) after the click on the icon" \
+    taskbar_entry_is_application "$pid"
+  local caption
+  caption=$(caption_of "$window")
+  check "its clock goes on" "its clock stands still at \"$caption\"" \
+    wait_until 3 "the clock to move" caption_differs "$window" "$caption"
   check "the icon left the tray" "the icon stays in the tray after the click" \
     wait_until 5 "the icon to leave the tray" has_no_docked_tray_icon
 }
@@ -206,6 +214,8 @@ else
 fi
 
 echo "== wine: Minimize to the tray, a click on the icon brings the window back"
+check "one taskbar entry, the application window's" \
+  "taskbar entries before Minimize: $(taskbar_entries_of "$FIRST")" taskbar_entry_is_application "$FIRST"
 check "no icon in the tray before Minimize" "an icon in the tray before Minimize" \
   has_no_docked_tray_icon
 if minimize_by_click "$FIRST" "$FIRST_WINDOW" && expect_docked_icon trayer; then
@@ -214,7 +224,9 @@ fi
 # Wine docks its icons again by itself when another tray takes over; the program's answer to
 # an Explorer restart (TaskbarCreated) is covered by the window layer's suite.
 echo "== wine: the tray host restarts while the icon is docked"
-if ! is_active_window "$FIRST_WINDOW"; then
+# The window manager activates the window when it is mapped again; a click before that may
+# go astray.
+if ! wait_until 5 "the window to be active" is_active_window "$FIRST_WINDOW"; then
   fail "no second way through the tray: the window is not back in front"
 elif minimize_by_click "$FIRST" "$FIRST_WINDOW" && expect_docked_icon trayer; then
   if x_session_restart_tray; then

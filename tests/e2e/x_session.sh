@@ -135,5 +135,16 @@ visible_window_of() {
 
 has_visible_window() { [ -n "$(visible_window_of "$1")" ]; }
 
+# The windows of a process that a taskbar lists: those the window manager manages
+# (_NET_CLIENT_LIST), minimised ones too, unless they ask to be left out of the taskbar.
+taskbar_entries_of() {
+  local pid=$1 w
+  for w in $(xprop -root _NET_CLIENT_LIST | sed -n 's/.*# //p' | tr -d ','); do
+    [ "$(xprop -id "$w" _NET_WM_PID 2>/dev/null | awk '{ print $3 }')" = "$pid" ] || continue
+    xprop -id "$w" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_SKIP_TASKBAR && continue
+    echo "$w"
+  done
+}
+
 # caption_matches WINDOW PATTERN: the window's title matches the extended regular expression.
 caption_matches() { [[ $(xdotool getwindowname "$1" 2>/dev/null) =~ $2 ]]; }
