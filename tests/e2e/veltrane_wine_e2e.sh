@@ -92,7 +92,9 @@ window_with_caption() {
   return 1
 }
 has_window_with_caption() { window_with_caption "$@" >/dev/null; }
-off_screen_and_taskbar() { ! has_visible_window "$1" && [ -z "$(taskbar_entries_of "$1")" ]; }
+off_screen_and_taskbar() {
+  ! has_visible_window "$1" && [ -z "$(taskbar_entries_of "$1")" ]
+}
 has_no_docked_tray_icon() { ! has_docked_tray_icon; }
 is_active_window() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 
@@ -158,7 +160,8 @@ restore_from_tray() {
     fail "a click on the tray icon did not bring the idle window back"
     return 1
   fi
-  check "the taskbar entry is back" "no taskbar entry (or another one) after the click on the icon" \
+  check "the taskbar entry is back" \
+    "no taskbar entry (or another one) after the click on the icon" \
     taskbar_entry_is_application "$pid"
   local caption
   caption=$(caption_of "$window")
@@ -215,7 +218,8 @@ fi
 
 echo "== wine: Minimize to the tray, a click on the icon brings the window back"
 check "one taskbar entry, the application window's" \
-  "taskbar entries before Minimize: $(taskbar_entries_of "$FIRST")" taskbar_entry_is_application "$FIRST"
+  "taskbar entries before Minimize: $(taskbar_entries_of "$FIRST")" \
+  taskbar_entry_is_application "$FIRST"
 check "no icon in the tray before Minimize" "an icon in the tray before Minimize" \
   has_no_docked_tray_icon
 if minimize_by_click "$FIRST" "$FIRST_WINDOW" && expect_docked_icon trayer; then
@@ -237,6 +241,7 @@ elif minimize_by_click "$FIRST" "$FIRST_WINDOW" && expect_docked_icon trayer; th
 fi
 
 # taskkill without /f asks politely: WM_CLOSE to the program's windows.
+BEFORE=$(file_state "$SETTINGS")
 (cd "$APP" && wine taskkill /im veltrane.exe) >"$WORK/taskkill.log" 2>&1 || true
 if wait_for_end "$FIRST" 30; then
   check "WM_CLOSE ended the first instance" "first instance ended with status $ENDED_STATUS" \
@@ -245,10 +250,10 @@ else
   fail "first instance still runs 30 s after WM_CLOSE"
 fi
 SAVED=$(file_state "$SETTINGS")
-if [ "$SAVED" != "$AFTER" ] && [ "$(stat -c %s "$SETTINGS")" = 1281 ]; then
+if [ "$SAVED" != "$BEFORE" ] && [ "$(stat -c %s "$SETTINGS")" = 1281 ]; then
   pass "WM_CLOSE saved the settings (1281 bytes)"
 else
-  fail "no save on WM_CLOSE: $AFTER -> $SAVED"
+  fail "no save on WM_CLOSE: $BEFORE -> $SAVED"
 fi
 
 echo "== wine: end of the session"

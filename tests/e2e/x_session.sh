@@ -83,11 +83,12 @@ x_session_restart_tray() {
 
 # The children of an X window, one id a line.
 window_children() {
-  xwininfo -children -id "$1" 2>/dev/null | awk '/child(ren)?:$/ { on = 1; next } on && $1 ~ /^0x/ { print $1 }'
+  xwininfo -children -id "$1" 2>/dev/null |
+    awk '/child(ren)?:$/ { on = 1; next } on && $1 ~ /^0x/ { print $1 }'
 }
 
 # The icons docked in the tray: trayer's panel holds one socket window for each, with the
-# program's icon window embedded in it (XEmbed).
+# icon's own window embedded in it (XEmbed).
 docked_tray_icons() {
   local panel socket
   for panel in $(xdotool search --classname '^panel$' 2>/dev/null); do
