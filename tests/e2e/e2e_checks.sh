@@ -50,3 +50,13 @@ red_pixels_of_exit_button_area() {
            if (c[1] + 0 > 200 && c[2] + 0 < 80 && c[3] + 0 < 80) n++
          } END { print n + 0 }'
 }
+
+# Blue pixels (blue above 200, red and green below 80) of a whole window: the sea of the globe
+# in the program's icon, which a window without our picture lacks.
+blue_pixels_of_window() {
+  import -window "$1" txt:- |
+    awk 'NR > 1 {
+           s = $0; sub(/^[^(]*\(/, "", s); split(s, c, /[,)]/)
+           if (c[3] + 0 > 200 && c[1] + 0 < 80 && c[2] + 0 < 80) n++
+         } END { print n + 0 }'
+}

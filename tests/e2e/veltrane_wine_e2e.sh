@@ -8,9 +8,14 @@
 #
 # 1. The idle caption is the weekday and the time; the window's client area is 351 x 382.
 # 2. A second instance (started with a program number) ends by itself and leaves the settings
-#    file alone; the first keeps running. WM_CLOSE (taskkill without /f) makes it save and end.
-# 3. A log-off (end_session.exe, beside VELTRANE_EXE) asks the program, which saves and ends.
-# 4. A start with program 3 (3 s delay, Reboot) counts down in the caption, shows the red Abort
+#    file alone; the first keeps running.
+# 3. A click on Minimize takes the window and its taskbar entry off the screen and docks the
+#    tray icon in trayer (Wine's explorer.exe embeds an icon window of its own there); a click
+#    on that icon brings the window and its taskbar entry back, idle, and the icon goes.
+#    The same after the tray host restarts: the icon docks in the new tray. WM_CLOSE (taskkill
+#    without /f) then makes the program save and end.
+# 4. A log-off (end_session.exe, beside VELTRANE_EXE) asks the program, which saves and ends.
+# 5. A start with program 3 (3 s delay, Reboot) counts down in the caption, shows the red Abort
 #    caption on the Exit button, asks ExitWindowsEx for the reboot (dry run: one line on
 #    standard error) and ends by itself.
 set -euo pipefail
@@ -87,6 +92,84 @@ window_with_caption() {
   return 1
 }
 has_window_with_caption() { window_with_caption "$@" >/dev/null; }
+off_screen_and_taskbar() {
+  ! has_visible_window "$1" && [ -z "$(taskbar_entries_of "$1")" ]
+}
+has_no_docked_tray_icon() { ! has_docked_tray_icon; }
+is_active_window() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
+
+# The application window carries the taskbar entry, titled with the product.
+APPLICATION_PATTERN='^Veltrane [0-9]'
+taskbar_entry_is_application() {
+  local entries
+  entries=$(taskbar_entries_of "$1")
+  [ "$(wc -w <<<"$entries")" = 1 ] && caption_matches "$entries" "$APPLICATION_PATTERN"
+}
+
+# A real click (the pointer moved there, the left button) at the middle of a window.
+click_middle_of() {
+  local WIDTH HEIGHT
+  eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(WIDTH|HEIGHT)=')"
+  xdotool mousemove --window "$1" $((WIDTH / 2)) $((HEIGHT / 2)) click 1
+}
+
+# A real click on Minimize (its place in the client area is fixed by the layout: 16, 336,
+# 81 x 33): no window of the program stays on the screen, the taskbar entry neither.
+minimize_by_click() {
+  local pid=$1 window=$2
+  xdotool mousemove --window "$window" 56 352 click 1
+  if wait_until 10 "the program to leave the screen" off_screen_and_taskbar "$pid"; then
+    pass "Minimize left no window of the program on the screen, nor its taskbar entry"
+  else
+    fail "after Minimize still on the screen or the taskbar: $(
+      { xdotool search --onlyvisible --pid "$pid"; taskbar_entries_of "$pid"; } | sort -u |
+        while read -r w; do printf '"%s" ' "$(caption_of "$w")"; done)"
+    return 1
+  fi
+}
+
+# The program's icon docked in the tray, showing its globe. Sets TRAY_ICON.
+expect_docked_icon() {
+  local where=$1 blue
+  TRAY_ICON=""
+  if ! wait_until 10 "the tray icon in $where" has_docked_tray_icon; then
+    fail "no icon docked in $where"
+    return 1
+  fi
+  TRAY_ICON=$(docked_tray_icons | head -n 1)
+  blue=$(blue_pixels_of_window "$TRAY_ICON") || blue=error
+  if [[ $blue =~ ^[0-9]+$ ]] && ((blue >= 20)); then
+    pass "icon docked in $where: window $TRAY_ICON of $(xprop -id "$TRAY_ICON" WM_CLASS |
+      sed 's/.*= //'), $(xdotool getwindowgeometry "$TRAY_ICON" |
+      awk '/Geometry/ { print $2 }'), $blue blue pixels of the globe"
+  else
+    fail "the icon docked in $where shows no globe ($blue blue pixels)"
+    return 1
+  fi
+}
+
+# A real click on the docked icon brings back the window with its taskbar entry.
+restore_from_tray() {
+  local pid=$1 window=$2
+  click_middle_of "$TRAY_ICON"
+  if wait_until 10 "the idle window back" has_window_with_caption "$pid" "$IDLE_PATTERN"; then
+    check "a click on the icon brought the window back: \"$(caption_of "$window")\"" \
+      "a click on the icon brought another window back" \
+      [ "$(window_with_caption "$pid" "$IDLE_PATTERN")" = "$window" ]
+  else
+    fail "a click on the tray icon did not bring the idle window back"
+    return 1
+  fi
+  check "the taskbar entry is back" \
+    "no taskbar entry (or another one) after the click on the icon" \
+    taskbar_entry_is_application "$pid"
+  local caption
+  caption=$(caption_of "$window")
+  check "its clock goes on" "its clock stands still at \"$caption\"" \
+    wait_until 3 "the clock to move" caption_differs "$window" "$caption"
+  check "the icon left the tray" "the icon stays in the tray after the click" \
+    wait_until 5 "the icon to leave the tray" has_no_docked_tray_icon
+}
 
 
 
@@ -133,7 +216,32 @@ else
   fail "first instance stopped or its clock stands still"
 fi
 
+echo "== wine: Minimize to the tray, a click on the icon brings the window back"
+check "one taskbar entry, the application window's" \
+  "taskbar entries before Minimize: $(taskbar_entries_of "$FIRST")" \
+  taskbar_entry_is_application "$FIRST"
+check "no icon in the tray before Minimize" "an icon in the tray before Minimize" \
+  has_no_docked_tray_icon
+if minimize_by_click "$FIRST" "$FIRST_WINDOW" && expect_docked_icon trayer; then
+  restore_from_tray "$FIRST" "$FIRST_WINDOW"
+fi
+# Wine docks its icons again by itself when another tray takes over; the program's answer to
+# an Explorer restart (TaskbarCreated) is covered by the window layer's suite.
+echo "== wine: the tray host restarts while the icon is docked"
+# The window manager activates the window when it is mapped again; a click before that may
+# go astray.
+if ! wait_until 5 "the window to be active" is_active_window "$FIRST_WINDOW"; then
+  fail "no second way through the tray: the window is not back in front"
+elif minimize_by_click "$FIRST" "$FIRST_WINDOW" && expect_docked_icon trayer; then
+  if x_session_restart_tray; then
+    expect_docked_icon "the restarted trayer" && restore_from_tray "$FIRST" "$FIRST_WINDOW"
+  else
+    fail "the tray host did not start again"
+  fi
+fi
+
 # taskkill without /f asks politely: WM_CLOSE to the program's windows.
+BEFORE=$(file_state "$SETTINGS")
 (cd "$APP" && wine taskkill /im veltrane.exe) >"$WORK/taskkill.log" 2>&1 || true
 if wait_for_end "$FIRST" 30; then
   check "WM_CLOSE ended the first instance" "first instance ended with status $ENDED_STATUS" \
@@ -142,10 +250,10 @@ else
   fail "first instance still runs 30 s after WM_CLOSE"
 fi
 SAVED=$(file_state "$SETTINGS")
-if [ "$SAVED" != "$AFTER" ] && [ "$(stat -c %s "$SETTINGS")" = 1281 ]; then
+if [ "$SAVED" != "$BEFORE" ] && [ "$(stat -c %s "$SETTINGS")" = 1281 ]; then
   pass "WM_CLOSE saved the settings (1281 bytes)"
 else
-  fail "no save on WM_CLOSE: $AFTER -> $SAVED"
+  fail "no save on WM_CLOSE: $BEFORE -> $SAVED"
 fi
 
 echo "== wine: end of the session"

@@ -57,9 +57,50 @@ tray_ready() {
   xdotool search --classname trayer | grep -q .
 }
 
+tray_gone() { ! tray_ready; }
+
+# The tray host stays at the top right, its icons in a row from the right.
+start_tray() {
+  trayer --edge top --align right --widthtype pixel --width 120 --height 24 \
+    >>"$WORK/trayer.log" 2>&1 &
+  X_SESSION_TRAY_PID=$!
+  X_SESSION_PIDS+=($!)
+  wait_until 20 "trayer to show the tray" tray_ready
+}
+
+# Ends the tray host and starts another, as a desktop does when its panel restarts; the
+# programs' icons are docked afresh (or not) by their own side.
+x_session_restart_tray() {
+  stop_process "$X_SESSION_TRAY_PID"
+  local pids=() pid
+  for pid in "${X_SESSION_PIDS[@]}"; do
+    [ "$pid" = "$X_SESSION_TRAY_PID" ] || pids+=("$pid")
+  done
+  X_SESSION_PIDS=("${pids[@]}")
+  wait_until 10 "the old tray to go" tray_gone || return 1
+  start_tray
+}
+
+# The children of an X window, one id a line.
+window_children() {
+  xwininfo -children -id "$1" 2>/dev/null |
+    awk '/child(ren)?:$/ { on = 1; next } on && $1 ~ /^0x/ { print $1 }'
+}
+
+# The icons docked in the tray: trayer's panel holds one socket window for each, with the
+# icon's own window embedded in it (XEmbed).
+docked_tray_icons() {
+  local panel socket
+  for panel in $(xdotool search --classname '^panel$' 2>/dev/null); do
+    for socket in $(window_children "$panel"); do window_children "$socket"; done
+  done
+}
+
+has_docked_tray_icon() { [ -n "$(docked_tray_icons)" ]; }
+
 x_session_start() {
   local tool
-  for tool in Xvfb openbox trayer xdotool xprop import; do
+  for tool in Xvfb openbox trayer xdotool xprop xwininfo import; do
     command -v "$tool" >/dev/null || { echo "missing tool: $tool" >&2; return 1; }
   done
 
@@ -76,10 +117,7 @@ x_session_start() {
   X_SESSION_PIDS+=($!)
   wait_until 20 "openbox to manage the display" window_manager_ready || return 1
 
-  trayer --edge top --align right --widthtype pixel --width 120 --height 24 \
-    >"$WORK/trayer.log" 2>&1 &
-  X_SESSION_PIDS+=($!)
-  wait_until 20 "trayer to show the tray" tray_ready || return 1
+  start_tray || return 1
 
   # The program's own session: its instance marker in a folder of the run, the run's own
   # session bus with no tray watcher on it (so the tray icon goes to trayer through the X
@@ -97,6 +135,17 @@ visible_window_of() {
 }
 
 has_visible_window() { [ -n "$(visible_window_of "$1")" ]; }
+
+# The windows of a process that a taskbar lists: those the window manager manages
+# (_NET_CLIENT_LIST), minimised ones too, unless they ask to be left out of the taskbar.
+taskbar_entries_of() {
+  local pid=$1 w
+  for w in $(xprop -root _NET_CLIENT_LIST | sed -n 's/.*# //p' | tr -d ','); do
+    [ "$(xprop -id "$w" _NET_WM_PID 2>/dev/null | awk '{ print $3 }')" = "$pid" ] || continue
+    xprop -id "$w" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_SKIP_TASKBAR && continue
+    echo "$w"
+  done
+}
 
 # caption_matches WINDOW PATTERN: the window's title matches the extended regular expression.
 caption_matches() { [[ $(xdotool getwindowname "$1" 2>/dev/null) =~ $2 ]]; }
