@@ -37,19 +37,14 @@ E2E_LABEL=wine
 # shellcheck source=e2e_checks.sh
 source "$(dirname "$0")/e2e_checks.sh"
 
-# The prefix's desktop keeps the graphics driver it started with: after a change of driver the
-# programs of the prefix end and the server starts afresh.
-restart_wineserver() {
-  wineserver -k >/dev/null 2>&1 || true
-  wineserver -w >/dev/null 2>&1 || true
-  wineserver -p >/dev/null 2>&1
-}
+# shellcheck source=../../scripts/wine_prefix.sh
+source "$(dirname "$0")/../../scripts/wine_prefix.sh"
 
 cleanup() {
   local pid
   for pid in "${APP_PIDS[@]}"; do stop_process "$pid"; done
   wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 || true
-  restart_wineserver
+  wine_prefix_restart
   x_session_stop
   if [ "${KEEP_E2E_FOLDER:-0}" = 1 ]; then echo "kept $WORK"; else rm -rf "$WORK"; fi
 }
@@ -64,7 +59,8 @@ cp "$HELP_FILE" "$APP/VELTRANE.HLP"
 
 x_session_start
 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11 /f >/dev/null 2>&1
-restart_wineserver
+# The prefix's desktop keeps the graphics driver it started with.
+wine_prefix_restart
 
 "$SETTINGS_WRITER" "$SETTINGS" --program 3 --delay 3 --action reboot
 [ "$(stat -c %s "$SETTINGS")" = 1281 ] || { echo "the writer made no 1281-byte file" >&2; exit 1; }
