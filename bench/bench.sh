@@ -11,7 +11,7 @@ RUNS="${1:-5}"
 WINDOW="${2:-60}"
 OUT=build/bench
 
-bash bench/install-deps.sh
+bash scripts/install-deps.sh bench
 cmake --preset linux >/dev/null
 cmake --build --preset linux
 cmake -S bench -B "$OUT" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

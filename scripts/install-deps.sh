@@ -2,6 +2,7 @@
 # Installs what Veltrane needs from Debian 12's packages.
 #   scripts/install-deps.sh        what building and running need
 #   scripts/install-deps.sh test   and what the test suites need
+#   scripts/install-deps.sh bench  and what the benchmark needs (bench/)
 set -euo pipefail
 
 SUDO=""
@@ -15,6 +16,10 @@ if [ "${1:-}" = "test" ]; then
   # The Windows cross build (MinGW-w64, GoogleTest's sources) and its suites under Wine.
   packages+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 googletest
              wine wine64)
+fi
+if [ "${1:-}" = "bench" ]; then
+  # The peer, the X server, a session bus, Xlib for the map waiter, valgrind for callgrind.
+  packages+=(kshutdown xvfb xauth dbus libx11-dev python3 valgrind)
 fi
 
 missing=()

@@ -45,19 +45,6 @@ cp packaging/VELTRANE.HLP "$APP/VELTRANE.HLP"
 
 x_session_start
 
-# The visible window of the process whose caption matches; empty when there is none.
-window_with_caption() {
-  local w
-  for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
-    if caption_matches "$w" "$2"; then
-      echo "$w"
-      return 0
-    fi
-  done
-  return 1
-}
-has_window_with_caption() { window_with_caption "$@" >/dev/null; }
-
 # Starts the program (PROGRAM: ./veltrane, or wine ./veltrane.exe), waits for its window with a
 # caption that matches; sets WINDOW.
 PROGRAM=(./veltrane)

@@ -37,26 +37,56 @@ caption_differs() { [ "$(caption_of "$1")" != "$2" ]; }
 # replaces the file, so any write shows in the inode and the time.
 file_state() { echo "$(stat -c '%i %s %y' "$1") $(sha256sum <"$1" | cut -d' ' -f1)"; }
 
+# check_saved FILE BEFORE WHAT: WHAT (the end that was asked for) wrote the settings FILE
+# anew, 1281 bytes; BEFORE is its file_state from before.
+check_saved() {
+  local file=$1 before=$2 what=$3 after
+  after=$(file_state "$file")
+  if [ "$after" != "$before" ] && [ "$(stat -c %s "$file")" = 1281 ]; then
+    pass "$what saved the settings (1281 bytes)"
+  else
+    fail "no save by $what: $before -> $after"
+  fi
+}
+
 IDLE_PATTERN='^(Mon|Tue|Wed|Thu|Fri|Sat|Sun), [0-9]'
 COUNTDOWN_PATTERN='^Shutdown in progress - time left: -?[0-9]+ h, -?[0-9]+ min, -?[0-9]+ sec\.$'
 
-# Red pixels (red above 200, green and blue below 80) on the Exit button of WINDOW, whose place
-# in the client area is fixed by the layout: 256, 336, 81 x 33. Its door glyph has red of its
-# own and stays the same during a countdown, so only the difference to the idle button tells.
-red_pixels_of_exit_button_area() {
-  import -window "$1" -crop "81x33+256+336" +repage txt:- |
-    awk 'NR > 1 {
+# pure_pixels WINDOW CHANNEL [CROP]: the pixels of the window (or of the CROP geometry of it)
+# whose CHANNEL (1 red, 2 green, 3 blue) is above 200 while the other two are below 80.
+pure_pixels() {
+  import -window "$1" ${3:+-crop "$3" +repage} txt:- |
+    awk -v k="$2" 'NR > 1 {
            s = $0; sub(/^[^(]*\(/, "", s); split(s, c, /[,)]/)
-           if (c[1] + 0 > 200 && c[2] + 0 < 80 && c[3] + 0 < 80) n++
+           n += c[k] + 0 > 200 && c[1 + k % 3] + 0 < 80 && c[1 + (k + 1) % 3] + 0 < 80
          } END { print n + 0 }'
 }
 
-# Blue pixels (blue above 200, red and green below 80) of a whole window: the sea of the globe
-# in the program's icon, which a window without our picture lacks.
-blue_pixels_of_window() {
-  import -window "$1" txt:- |
-    awk 'NR > 1 {
-           s = $0; sub(/^[^(]*\(/, "", s); split(s, c, /[,)]/)
-           if (c[3] + 0 > 200 && c[1] + 0 < 80 && c[2] + 0 < 80) n++
-         } END { print n + 0 }'
+# Red pixels on the Exit button of WINDOW, whose place in the client area is fixed by the
+# layout: 256, 336, 81 x 33. Its door glyph has red of its own and stays the same during a
+# countdown, so only the difference to the idle button tells.
+red_pixels_of_exit_button_area() { pure_pixels "$1" 1 "81x33+256+336"; }
+
+# Blue pixels of a whole window: the sea of the globe in the program's icon, which a window
+# without our picture lacks.
+blue_pixels_of_window() { pure_pixels "$1" 3; }
+
+# check_red_abort IDLE_RED COUNTER...: the Exit button shows "&Abort!" in large red letters,
+# "E&xit" is black: the red that COUNTER... prints (run again for two seconds, since the caption
+# may change before the button is repainted) is well above the idle button's IDLE_RED.
+check_red_abort() {
+  local idle=$1 abort deadline=$((SECONDS + 2))
+  shift
+  while :; do
+    abort=$("$@") || abort=error
+    if [[ $idle =~ ^[0-9]+$ && $abort =~ ^[0-9]+$ ]] && ((abort >= idle + 30)); then break; fi
+    ((SECONDS >= deadline)) && break
+    sleep 0.2
+  done
+  echo "red pixels on the Exit button during the countdown: $abort"
+  if [[ $idle =~ ^[0-9]+$ && $abort =~ ^[0-9]+$ ]] && ((abort >= idle + 30)); then
+    pass "the Exit button shows the red Abort caption"
+  else
+    fail "no red Abort caption on the Exit button (idle $idle, countdown $abort red pixels)"
+  fi
 }

@@ -60,9 +60,6 @@ start_program() {
   APP_PIDS+=("$STARTED_PID")
 }
 
-
-
-
 # The red on the Exit button, once the window's client area is the layout's 351 x 382.
 red_pixels_on_exit_button() {
   local window=$1 shot=$2
@@ -143,12 +140,7 @@ if wait_for_end "$FIRST" 20; then
 else
   fail "first instance still runs 20 s after SIGTERM"
 fi
-SAVED=$(file_state "$SETTINGS")
-if [ "$SAVED" != "$AFTER" ] && [ "$(stat -c %s "$SETTINGS")" = 1281 ]; then
-  pass "SIGTERM saved the settings (1281 bytes)"
-else
-  fail "no save on SIGTERM: $AFTER -> $SAVED"
-fi
+check_saved "$SETTINGS" "$AFTER" SIGTERM
 
 echo "== countdown of program 3"
 "$SETTINGS_WRITER" "$SETTINGS" --program 3 --delay 3 --action reboot
@@ -158,24 +150,7 @@ wait_until 30 "the countdown window" has_visible_window "$RUN"
 RUN_WINDOW=$(visible_window_of "$RUN")
 if wait_until 10 "the countdown caption" caption_matches "$RUN_WINDOW" "$COUNTDOWN_PATTERN"; then
   pass "countdown caption \"$(caption_of "$RUN_WINDOW")\""
-  # The caption is a window property and may change before the button is repainted, so the
-  # picture is taken again for a short while.
-  deadline=$((SECONDS + 2))
-  while :; do
-    ABORT_RED=$(red_pixels_on_exit_button "$RUN_WINDOW" "$WORK/countdown.png") || ABORT_RED=error
-    if [[ $IDLE_RED =~ ^[0-9]+$ && $ABORT_RED =~ ^[0-9]+$ ]] && ((ABORT_RED >= IDLE_RED + 30)) ||
-      ((SECONDS >= deadline)); then
-      break
-    fi
-    sleep 0.2
-  done
-  echo "red pixels on the Exit button during the countdown: $ABORT_RED"
-  # "E&xit" is black; "&Abort!" in large red letters adds well over 30 pure-red pixels.
-  if [[ $IDLE_RED =~ ^[0-9]+$ && $ABORT_RED =~ ^[0-9]+$ ]] && ((ABORT_RED >= IDLE_RED + 30)); then
-    pass "the Exit button shows the red Abort caption"
-  else
-    fail "no red Abort caption on the Exit button (idle $IDLE_RED, countdown $ABORT_RED red pixels)"
-  fi
+  check_red_abort "$IDLE_RED" red_pixels_on_exit_button "$RUN_WINDOW" "$WORK/countdown.png"
 else
   fail "no countdown caption: \"$(caption_of "$RUN_WINDOW")\""
 fi

@@ -73,21 +73,6 @@ start_program() {
   APP_PIDS+=("$STARTED_PID")
 }
 
-
-
-# The visible window of the process whose caption matches (the application window, which
-# carries the taskbar entry, is a window of no size and never matches).
-window_with_caption() {
-  local pid=$1 pattern=$2 w
-  for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-    if caption_matches "$w" "$pattern"; then
-      echo "$w"
-      return 0
-    fi
-  done
-  return 1
-}
-has_window_with_caption() { window_with_caption "$@" >/dev/null; }
 off_screen_and_taskbar() {
   ! has_visible_window "$1" && [ -z "$(taskbar_entries_of "$1")" ]
 }
@@ -245,12 +230,7 @@ if wait_for_end "$FIRST" 30; then
 else
   fail "first instance still runs 30 s after WM_CLOSE"
 fi
-SAVED=$(file_state "$SETTINGS")
-if [ "$SAVED" != "$BEFORE" ] && [ "$(stat -c %s "$SETTINGS")" = 1281 ]; then
-  pass "WM_CLOSE saved the settings (1281 bytes)"
-else
-  fail "no save on WM_CLOSE: $BEFORE -> $SAVED"
-fi
+check_saved "$SETTINGS" "$BEFORE" WM_CLOSE
 
 echo "== wine: end of the session"
 # A log-off as Windows sends it: WM_QUERYENDSESSION to the program's windows, then
@@ -270,12 +250,7 @@ if wait_until 60 "the idle window" has_window_with_caption "$SESSION" "$IDLE_PAT
   else
     fail "still runs 30 s after WM_ENDSESSION"
   fi
-  SAVED=$(file_state "$SETTINGS")
-  if [ "$SAVED" != "$BEFORE" ] && [ "$(stat -c %s "$SETTINGS")" = 1281 ]; then
-    pass "the end of the session saved the settings (1281 bytes)"
-  else
-    fail "no save at the end of the session: $BEFORE -> $SAVED"
-  fi
+  check_saved "$SETTINGS" "$BEFORE" "the end of the session"
 else
   fail "no idle window for the end of the session"
 fi
@@ -287,21 +262,7 @@ RUN=$STARTED_PID
 if wait_until 60 "the countdown caption" has_window_with_caption "$RUN" "$COUNTDOWN_PATTERN"; then
   RUN_WINDOW=$(window_with_caption "$RUN" "$COUNTDOWN_PATTERN")
   pass "countdown caption \"$(caption_of "$RUN_WINDOW")\""
-  deadline=$((SECONDS + 2))
-  while :; do
-    ABORT_RED=$(red_pixels_of_exit_button_area "$RUN_WINDOW") || ABORT_RED=error
-    if [[ $IDLE_RED =~ ^[0-9]+$ && $ABORT_RED =~ ^[0-9]+$ ]] && ((ABORT_RED >= IDLE_RED + 30)) ||
-      ((SECONDS >= deadline)); then
-      break
-    fi
-    sleep 0.2
-  done
-  echo "red pixels on the Exit button during the countdown: $ABORT_RED"
-  if [[ $IDLE_RED =~ ^[0-9]+$ && $ABORT_RED =~ ^[0-9]+$ ]] && ((ABORT_RED >= IDLE_RED + 30)); then
-    pass "the Exit button shows the red Abort caption"
-  else
-    fail "no red Abort caption on the Exit button (idle $IDLE_RED, countdown $ABORT_RED red pixels)"
-  fi
+  check_red_abort "$IDLE_RED" red_pixels_of_exit_button_area "$RUN_WINDOW"
 else
   fail "no countdown caption"
 fi

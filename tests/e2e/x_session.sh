@@ -149,3 +149,18 @@ taskbar_entries_of() {
 
 # caption_matches WINDOW PATTERN: the window's title matches the extended regular expression.
 caption_matches() { [[ $(xdotool getwindowname "$1" 2>/dev/null) =~ $2 ]]; }
+
+# window_with_caption PID PATTERN: the visible window of the process whose caption matches;
+# fails when there is none (a window of no size, such as Windows' hidden application window,
+# is never visible).
+window_with_caption() {
+  local pid=$1 pattern=$2 w
+  for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+    if caption_matches "$w" "$pattern"; then
+      echo "$w"
+      return 0
+    fi
+  done
+  return 1
+}
+has_window_with_caption() { window_with_caption "$@" >/dev/null; }

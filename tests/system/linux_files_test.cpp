@@ -23,6 +23,7 @@
 #include "store/alarm.h"
 #include "store/settings_image_pattern.h"
 #include "support/fake_system.h"
+#include "system/file_calls.h"
 #include "system/temporary_directory.h"
 
 namespace veltrane {
@@ -37,26 +38,12 @@ using Bytes = std::vector<std::uint8_t>;
 
 // The scripted system with real files: the executable and the settings "live" in a temporary
 // folder.
-class DiskSystem : public FakeSystem {
+class DiskSystem : public WithFileCalls<FakeSystem, LinuxFiles> {
  public:
   explicit DiskSystem(const std::string& directory) {
     executablePath = directory + "/veltrane";
     settingsDirectory = directory + "/";
   }
-  FileOpenResult CreateFileA(const std::string& path, FileAccess access,
-                             FileCreation creation) override {
-    return files_.CreateFileA(path, access, creation);
-  }
-  bool DeleteFileA(const std::string& path) override { return files_.DeleteFileA(path); }
-  bool CreateDirectoryA(const std::string& path) override { return files_.CreateDirectoryA(path); }
-  bool RemoveDirectoryA(const std::string& path) override { return files_.RemoveDirectoryA(path); }
-  bool ReplaceFileA(const std::string& target, const std::string& replacement,
-                    std::unique_ptr<ExclusiveFile> heldTarget) override {
-    return files_.ReplaceFileA(target, replacement, std::move(heldTarget));
-  }
-
- private:
-  LinuxFiles files_;
 };
 
 Bytes ToBytes(const testing::SettingsImageBytes& image) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -198,64 +199,59 @@ TEST_P(Win32LayoutFitTest, TheWindowAndItsControlsHaveTheLayoutsSizesAtTheScreen
   }
 }
 
-// Where a label, bevel or picture overlaps another control of its container, the control is
-// the one seen and clicked there (the Username label's last line lies over the edit's top).
+// The forms and every container in them, at any depth.
+std::vector<const widgets::Container*> ContainersOf(
+    std::initializer_list<const widgets::Container*> forms) {
+  std::vector<const widgets::Container*> found(forms);
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    for (const widgets::Control* child : found[i]->Children()) {
+      if (const auto* inner = dynamic_cast<const widgets::Container*>(child))
+        found.push_back(inner);
+    }
+  }
+  return found;
+}
+
+bool PaintsOnly(const widgets::Control& control) {
+  const widgets::ComponentKind kind = control.Kind();
+  return kind == widgets::ComponentKind::Label || kind == widgets::ComponentKind::Bevel ||
+         kind == widgets::ComponentKind::Image;
+}
+
 // Every text of the window and of the Info dialog is as much larger as its place, to a pixel:
 // a bitmap face that lacks the size gives way to a TrueType one.
 TEST_P(Win32LayoutFitTest, EveryFontHasTheLayoutsSizeAtTheScreensResolution) {
   const int dpi = SystemDpi();
-  std::vector<const widgets::Control*> controls;
-  std::vector<const widgets::Container*> containers = {&window, &aboutBox};
-  while (!containers.empty()) {
-    const widgets::Container* container = containers.back();
-    containers.pop_back();
-    for (const widgets::Control* child : container->Children()) {
-      controls.push_back(child);
-      if (const auto* inner = dynamic_cast<const widgets::Container*>(child)) {
-        containers.push_back(inner);
-      }
+  int controls = 0;
+  for (const widgets::Container* container : ContainersOf({&window, &aboutBox})) {
+    for (const widgets::Control* control : container->Children()) {
+      ++controls;
+      HDC dc = GetDC(nullptr);
+      HGDIOBJ old = SelectObject(dc, FontOf(*control));
+      TEXTMETRICA metrics{};
+      GetTextMetricsA(dc, &metrics);
+      char face[LF_FACESIZE] = {};
+      GetTextFaceA(dc, sizeof(face), face);
+      SelectObject(dc, old);
+      ReleaseDC(nullptr, dc);
+      EXPECT_NEAR(metrics.tmHeight - metrics.tmInternalLeading,
+                  MulDiv(control->GetFont().PixelHeight(), dpi, 96), 1)
+          << control->Name() << " in " << face;
     }
   }
-  ASSERT_GT(controls.size(), 40u);
-  for (const widgets::Control* control : controls) {
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, FontOf(*control));
-    TEXTMETRICA metrics{};
-    GetTextMetricsA(dc, &metrics);
-    char face[LF_FACESIZE] = {};
-    GetTextFaceA(dc, sizeof(face), face);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
-    EXPECT_NEAR(metrics.tmHeight - metrics.tmInternalLeading,
-                MulDiv(control->GetFont().PixelHeight(), dpi, 96), 1)
-        << control->Name() << " in " << face;
-  }
+  EXPECT_GT(controls, 40);
 }
 
+// Where a label, bevel or picture overlaps another control of its container, the control is
+// the one seen and clicked there (the Username label's last line lies over the edit's top).
 TEST_P(Win32LayoutFitTest, WhatOnlyPaintsLiesBeneathTheControlsItOverlaps) {
   const int dpi = SystemDpi();
   int overlaps = 0;
-  std::vector<const widgets::Container*> containers = {&window};
-  while (!containers.empty()) {
-    const widgets::Container* container = containers.back();
-    containers.pop_back();
-    for (const widgets::Control* child : container->Children()) {
-      if (const auto* inner = dynamic_cast<const widgets::Container*>(child)) {
-        containers.push_back(inner);
-      }
-    }
+  for (const widgets::Container* container : ContainersOf({&window})) {
     for (const widgets::Control* beneath : container->Children()) {
-      const widgets::ComponentKind kind = beneath->Kind();
-      if (kind != widgets::ComponentKind::Label && kind != widgets::ComponentKind::Bevel &&
-          kind != widgets::ComponentKind::Image) {
-        continue;
-      }
+      if (!PaintsOnly(*beneath)) continue;
       for (const widgets::Control* above : container->Children()) {
-        if (above == beneath || above->Kind() == widgets::ComponentKind::Label ||
-            above->Kind() == widgets::ComponentKind::Bevel ||
-            above->Kind() == widgets::ComponentKind::Image || !above->Visible()) {
-          continue;
-        }
+        if (PaintsOnly(*above) || !above->Visible()) continue;
         const widgets::Place& a = beneath->GetPlace();
         const widgets::Place& b = above->GetPlace();
         const int left = std::max(a.left, b.left);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "system/file_calls.h"
 #include "system/linux/linux_clock.h"
 #include "system/linux/linux_files.h"
 #include "system/linux/linux_instance_marker.h"
@@ -10,24 +11,12 @@ namespace veltrane {
 
 // The system layer on Linux: files and the instance marker with kernel locks, the clocks, and
 // the exit request through the login manager. The registry holds no keys here.
-class LinuxSystem final : public System {
+class LinuxSystem final : public WithFileCalls<System, LinuxFiles> {
  public:
   bool GetVersionExA(OsVersionInfo& info) override;
   std::string GetModuleFileNameA() override;
   std::string_view PathDelimiters() const override { return "/"; }
   std::string SettingsDirectory() override;
-
-  FileOpenResult CreateFileA(const std::string& path, FileAccess access,
-                             FileCreation creation) override {
-    return files_.CreateFileA(path, access, creation);
-  }
-  bool DeleteFileA(const std::string& path) override { return files_.DeleteFileA(path); }
-  bool CreateDirectoryA(const std::string& path) override { return files_.CreateDirectoryA(path); }
-  bool RemoveDirectoryA(const std::string& path) override { return files_.RemoveDirectoryA(path); }
-  bool ReplaceFileA(const std::string& target, const std::string& replacement,
-                    std::unique_ptr<ExclusiveFile> heldTarget) override {
-    return files_.ReplaceFileA(target, replacement, std::move(heldTarget));
-  }
 
   bool FindWindowA(const std::string& className, const std::string& windowName) override {
     return marker_.FindWindowA(className, windowName);
@@ -74,7 +63,6 @@ class LinuxSystem final : public System {
   long RegCloseKey(RegKey) override { return kERROR_INVALID_HANDLE; }
 
  private:
-  LinuxFiles files_;
   LinuxInstanceMarker marker_;
   LinuxClock clock_;
   LinuxPower power_;

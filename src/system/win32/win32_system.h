@@ -1,5 +1,6 @@
 #pragma once
 
+#include "system/file_calls.h"
 #include "system/system.h"
 #include "system/win32/win32_clock.h"
 #include "system/win32/win32_files.h"
@@ -9,7 +10,7 @@
 namespace veltrane {
 
 // The system layer on Windows: the real API in its ANSI ("A") forms, call for call.
-class Win32System final : public System {
+class Win32System final : public WithFileCalls<System, Win32Files> {
  public:
   bool GetVersionExA(OsVersionInfo& info) override;
   std::string GetModuleFileNameA() override;
@@ -17,18 +18,6 @@ class Win32System final : public System {
 
   // On Windows the settings stay beside the executable.
   std::string SettingsDirectory() override { return ExecutableDirectory(*this); }
-
-  FileOpenResult CreateFileA(const std::string& path, FileAccess access,
-                             FileCreation creation) override {
-    return files_.CreateFileA(path, access, creation);
-  }
-  bool DeleteFileA(const std::string& path) override { return files_.DeleteFileA(path); }
-  bool CreateDirectoryA(const std::string& path) override { return files_.CreateDirectoryA(path); }
-  bool RemoveDirectoryA(const std::string& path) override { return files_.RemoveDirectoryA(path); }
-  bool ReplaceFileA(const std::string& target, const std::string& replacement,
-                    std::unique_ptr<ExclusiveFile> heldTarget) override {
-    return files_.ReplaceFileA(target, replacement, std::move(heldTarget));
-  }
 
   // Looks for a top-level window; message-only windows are not seen.
   bool FindWindowA(const std::string& className, const std::string& windowName) override;
@@ -75,7 +64,6 @@ class Win32System final : public System {
   long RegCloseKey(RegKey key) override { return registry_.RegCloseKey(key); }
 
  private:
-  Win32Files files_;
   Win32Clock clock_;
   Win32Power power_;
   Win32Registry registry_;

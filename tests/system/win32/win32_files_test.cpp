@@ -13,6 +13,7 @@
 #include "store/alarm.h"
 #include "store/settings_image_pattern.h"
 #include "support/fake_system.h"
+#include "system/file_calls.h"
 #include "system/win32/windows_api.h"
 #include "windows_test_support.h"
 
@@ -26,27 +27,13 @@ using testing::WriteWholeFile;
 using Bytes = std::vector<std::uint8_t>;
 
 // The scripted system with real Windows files: the executable "lives" in a temporary folder.
-class DiskSystem : public testing::FakeSystem {
+class DiskSystem : public WithFileCalls<testing::FakeSystem, Win32Files> {
  public:
   explicit DiskSystem(const TemporaryFolder& folder) {
     executablePath = folder / "veltrane.exe";
     settingsDirectory = ExtractFilePath(executablePath, "\\");
   }
   std::string_view PathDelimiters() const override { return "\\"; }
-  FileOpenResult CreateFileA(const std::string& path, FileAccess access,
-                             FileCreation creation) override {
-    return files_.CreateFileA(path, access, creation);
-  }
-  bool DeleteFileA(const std::string& path) override { return files_.DeleteFileA(path); }
-  bool CreateDirectoryA(const std::string& path) override { return files_.CreateDirectoryA(path); }
-  bool RemoveDirectoryA(const std::string& path) override { return files_.RemoveDirectoryA(path); }
-  bool ReplaceFileA(const std::string& target, const std::string& replacement,
-                    std::unique_ptr<ExclusiveFile> heldTarget) override {
-    return files_.ReplaceFileA(target, replacement, std::move(heldTarget));
-  }
-
- private:
-  Win32Files files_;
 };
 
 Bytes ToBytes(const testing::SettingsImageBytes& image) {

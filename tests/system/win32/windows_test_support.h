@@ -7,12 +7,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "support/whole_file.h"
 #include "system/win32/windows_api.h"
 
 namespace veltrane::testing {
@@ -66,17 +65,6 @@ class TemporaryFolder {
  private:
   std::string path_;
 };
-
-inline std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-template <typename Bytes>
-void WriteWholeFile(const std::string& path, const Bytes& data) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-}
 
 // Copies a program of the build's bin/ into folder, so that it finds its files there.
 inline void CopyProgram(const std::string& name, const TemporaryFolder& folder) {
