@@ -1,6 +1,6 @@
 # The Debian package (cpack -G DEB in a build folder): veltrane_<version>_<arch>.deb installing
 # under /usr, with its dependencies found from the shared libraries the program links
-# (dpkg-shlibdeps, from dpkg-dev).
+# (dpkg-shlibdeps, from dpkg-dev, and the file utility).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME veltrane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
