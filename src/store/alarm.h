@@ -56,7 +56,11 @@ class TAlarm {
   // overwritten by a save of this store.
   void LoadSettings();
   // Writes the store to the settings file; every failure is silent, the store never changes.
+  // Nothing is written where the last load found the place refused or the file unreadable.
   void SaveSettings() const;
+  // What the user must be told once about the last load: a settings place that another user
+  // controls, or a file that is there but cannot be read. "" when all went well.
+  const std::string& SettingsNotice() const { return settingsNotice_; }
 
   // The settings file's 1281 bytes for the store as it is now.
   std::array<std::uint8_t, kSettingsFileSize> SettingsImage() const;
@@ -88,7 +92,8 @@ class TAlarm {
   std::uint8_t FDisableHints = 0;
   std::int32_t FCurrentNumber = 0;
   std::array<std::uint8_t, kReserved2Size> FReserved2{};
-  bool settingsUnread_ = false;  // the last load met a file it could not read
+  bool settingsUnread_ = false;  // the last load met a file it could not read or may not use
+  std::string settingsNotice_;
 };
 
 }  // namespace veltrane

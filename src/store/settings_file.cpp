@@ -52,12 +52,12 @@ static_assert(PiecesTileTheImage());
 // The temporary file sits beside the settings file so that the replacement stays on one volume.
 constexpr const char* kTemporarySuffix = ".tmp";
 
-// "" when the executable's path is unknown: a bare name would be a file in whatever folder
-// the program was started from, not the user's settings.
-std::string SettingsPath(System& system) {
-  const std::string directory = system.SettingsDirectory();
-  return directory.empty() ? std::string() : directory + kSettingsFileName;
-}
+constexpr const char* kKeptInMemory =
+    ". Its plan is not used, and the plan made now is kept in memory only: nothing is saved "
+    "there.";
+constexpr const char* kUnreadable =
+    " cannot be read. Its plan is not used and is not saved over; the plan made now is kept "
+    "in memory only.";
 
 // Where earlier versions kept the file on every system; on Windows it is still the place.
 std::string FormerSettingsPath(System& system) {
@@ -92,11 +92,22 @@ void TAlarm::OverlaySettingsImage(const std::uint8_t* bytes, std::size_t length)
 // A file that is there but cannot be read still holds the user's plan: the store keeps what it
 // has, and no save of this store may take the file's place.
 void TAlarm::LoadSettings() {
-  const std::string path = SettingsPath(system_);
-  if (path.empty()) {
+  settingsNotice_.clear();
+  // "" when the executable's path is unknown: a bare name would be a file in whatever folder
+  // the program was started from, not the user's settings.
+  const std::string directory = system_.SettingsDirectory();
+  if (directory.empty()) {
     settingsUnread_ = true;
     return;
   }
+  // A plan someone else can write could fire an action the user never set.
+  if (const std::string refusal = system_.SettingsPlaceRefusal(directory, kSettingsFileName);
+      !refusal.empty()) {
+    settingsUnread_ = true;
+    settingsNotice_ = refusal + kKeptInMemory;
+    return;
+  }
+  const std::string path = directory + kSettingsFileName;
   FileOpenResult opened = system_.CreateFileA(path, FileAccess::Read, FileCreation::OpenExisting);
   // The plan of an earlier version is picked up until the first save writes the new file; the
   // old file stays where it is.
@@ -107,6 +118,7 @@ void TAlarm::LoadSettings() {
   }
   if (!opened.file) {
     settingsUnread_ = opened.error != kERROR_FILE_NOT_FOUND;
+    if (settingsUnread_) settingsNotice_ = "The settings file " + path + kUnreadable;
     return;
   }
   // Each piece lands at its own place; whatever a short read leaves out keeps its value. A
@@ -122,6 +134,7 @@ void TAlarm::LoadSettings() {
   }
   opened.file.reset();
   settingsUnread_ = failed;
+  if (failed) settingsNotice_ = "The settings file " + path + kUnreadable;
   if (!failed) OverlaySettingsImage(image.data(), image.size());
 }
 
@@ -139,6 +152,8 @@ void TAlarm::SaveSettings() const {
   if (!target.file && target.error != kERROR_FILE_NOT_FOUND) return;
   // The first save makes the folder; whether it was made here is not looked at.
   if (!target.file) system_.CreateDirectoryA(directory);
+  // Asked again: the place may have changed hands since the load.
+  if (!system_.SettingsPlaceRefusal(directory, kSettingsFileName).empty()) return;
 
   const std::string temporaryPath = path + kTemporarySuffix;
   FileOpenResult temporary =

@@ -110,6 +110,12 @@ class System {
   // Where the settings live, ending in a delimiter: the executable's directory on Windows;
   // on Linux the user's own folder, $XDG_CONFIG_HOME/veltrane/ (default ~/.config/veltrane/).
   virtual std::string SettingsDirectory() = 0;
+  // Why the settings folder, or the settings file in it, may not hold this user's plan; ""
+  // when they may. On Linux both must be the running user's and writable by nobody else.
+  virtual std::string SettingsPlaceRefusal(const std::string& /*directory*/,
+                                           const std::string& /*fileName*/) {
+    return {};
+  }
 
   // Opens or creates a file, never shared. CreateAlways makes it empty (owner-only on Linux).
   virtual FileOpenResult CreateFileA(const std::string& path, FileAccess access,

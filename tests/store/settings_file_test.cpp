@@ -192,6 +192,63 @@ TEST_F(SettingsFileTest, FormerFileIsNotReadInPlaceOfOneThatCannotBeOpened) {
   }
 }
 
+// The user hears once why the plan on disk is not used: a place another user controls is not
+// even opened, a file that is there but cannot be read is kept; neither is saved over.
+TEST_F(SettingsFileTest, PlanOnDiskThatIsNotUsedIsReportedAndNeverSavedOver) {
+  struct Case {
+    const char* name;
+    void (*prepare)(FakeSystem&);
+    const char* notice;  // a part of what the user is told; "" for nothing to tell
+    bool opened;
+  };
+  const Case cases[] = {
+      {"a sound file", [](FakeSystem&) {}, "", true},
+      {"a place another user controls",
+       [](FakeSystem& s) { s.settingsRefusal = "The settings folder X belongs to another user"; },
+       "The settings folder X belongs to another user. Its plan is not used", false},
+      {"another user's file that may not be opened",
+       [](FakeSystem& s) { s.files[kPath].foreign = true; },
+       "The settings file /home/tester/.config/veltrane/VRN20.VRN cannot be read", true},
+      {"a folder under the file's name", [](FakeSystem& s) { s.files[kPath].isDirectory = true; },
+       "The settings file /home/tester/.config/veltrane/VRN20.VRN cannot be read", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    system = FakeSystem();
+    system.files[kFormerPath].data = ToBytes(PatternImage(1));
+    putFile(ToBytes(PatternImage(3)));
+    c.prepare(system);
+    const FakeSystem::File before = system.files[kPath];
+
+    TAlarm alarm = filledStore(2);
+    alarm.LoadSettings();
+    EXPECT_EQ(alarm.SettingsImage(),
+              std::string(c.notice).empty() ? PatternImage(3) : PatternImage(2));
+    EXPECT_EQ(alarm.SettingsNotice().find(c.notice), 0u) << alarm.SettingsNotice();
+    EXPECT_EQ(alarm.SettingsNotice().empty(), std::string(c.notice).empty());
+    EXPECT_EQ(system.callsStartingWith("CreateFileA").empty(), !c.opened);
+
+    if (std::string(c.notice).empty()) continue;
+    system.calls.clear();
+    alarm.SaveSettings();
+    EXPECT_EQ(system.files[kPath].data, before.data);
+    EXPECT_TRUE(system.callsStartingWith("CreateFileA").empty());
+    EXPECT_TRUE(system.callsStartingWith("ReplaceFileA").empty());
+  }
+}
+
+// A place that changed hands after a sound load is not written either.
+TEST_F(SettingsFileTest, SaveAsksAboutThePlaceAgain) {
+  putFile(ToBytes(PatternImage(3)));
+  TAlarm alarm(system);
+  alarm.LoadSettings();
+  system.settingsRefusal = "The settings folder X can be written by other users";
+  alarm.OverlaySettingsImage(PatternImage(1).data(), kSettingsFileSize);
+  alarm.SaveSettings();
+  EXPECT_EQ(system.files[kPath].data, ToBytes(PatternImage(3)));
+  EXPECT_EQ(system.files.count(kPath + ".tmp"), 0u);
+}
+
 // Where the settings directory is the executable's (Windows), the file is looked for once.
 TEST_F(SettingsFileTest, SettingsBesideTheExecutableAreOpenedOnce) {
   system.settingsDirectory = "/opt/veltrane/";

@@ -38,6 +38,7 @@ class FakeSystem : public System {
   std::uint32_t platformId = kVER_PLATFORM_WIN32_NT;
   std::string executablePath = "/opt/veltrane/veltrane";
   std::string settingsDirectory = "/home/tester/.config/veltrane/";
+  std::string settingsRefusal;  // why the settings place may not be used; "" when it may
 
   std::map<std::string, File> files;
   std::set<std::string> directories;
@@ -76,6 +77,9 @@ class FakeSystem : public System {
   std::string GetModuleFileNameA() override;
   std::string_view PathDelimiters() const override { return "/"; }
   std::string SettingsDirectory() override;
+  std::string SettingsPlaceRefusal(const std::string&, const std::string&) override {
+    return settingsRefusal;
+  }
   FileOpenResult CreateFileA(const std::string& path, FileAccess access,
                              FileCreation creation) override;
   bool DeleteFileA(const std::string& path) override;

@@ -24,6 +24,7 @@
 #include "store/settings_image_pattern.h"
 #include "support/fake_system.h"
 #include "system/file_calls.h"
+#include "system/linux/linux_settings_directory.h"
 #include "system/temporary_directory.h"
 
 namespace veltrane {
@@ -44,7 +45,19 @@ class DiskSystem : public WithFileCalls<FakeSystem, LinuxFiles> {
     executablePath = directory + "/veltrane";
     settingsDirectory = directory + "/";
   }
+  std::string SettingsPlaceRefusal(const std::string& directory,
+                                   const std::string& fileName) override {
+    return veltrane::SettingsPlaceRefusal(directory, fileName);
+  }
 };
+
+constexpr uid_t kNobody = 65534;
+
+struct stat StatOf(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+  return status;
+}
 
 Bytes ToBytes(const testing::SettingsImageBytes& image) {
   return Bytes(image.begin(), image.end());
@@ -436,6 +449,137 @@ TEST_F(LinuxFilesTest, KilledSaveLeavesTheOldOrTheNewFile) {
   // A temporary file left by a killed save does not stand in the way of the next one.
   storeWith(PatternImage(3)).SaveSettings();
   EXPECT_EQ(ReadWholeFile(settings), ToBytes(PatternImage(3)));
+}
+
+// Whatever stands under the temporary name (a killed save's leftover, or something another
+// hand put there) is never opened through: the file outside keeps its bytes, the save lands.
+TEST_F(LinuxFilesTest, WhatStandsUnderTheTemporaryNameIsNeverWrittenThrough) {
+  struct Case {
+    const char* name;
+    bool needsRoot;
+    void (*plant)(const std::string& temporary, const std::string& outside);
+  };
+  const Case cases[] = {
+      {"a link to a file elsewhere", false,
+       [](const std::string& t, const std::string& o) {
+         ASSERT_EQ(symlink(o.c_str(), t.c_str()), 0);
+       }},
+      {"a hard link to a file elsewhere", false,
+       [](const std::string& t, const std::string& o) {
+         ASSERT_EQ(link(o.c_str(), t.c_str()), 0);
+       }},
+      {"a pipe", false,
+       [](const std::string& t, const std::string&) { ASSERT_EQ(mkfifo(t.c_str(), 0666), 0); }},
+      {"a folder", false,
+       [](const std::string& t, const std::string&) { ASSERT_EQ(mkdir(t.c_str(), 0777), 0); }},
+      {"another user's file", true,
+       [](const std::string& t, const std::string&) {
+         WriteWholeFile(t, Bytes{5, 5, 5});
+         ASSERT_EQ(chown(t.c_str(), kNobody, kNobody), 0);
+         ASSERT_EQ(chmod(t.c_str(), 0666), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsRoot && geteuid() != 0) continue;  // makes files of another user, as in CI
+    TemporaryDirectory folder;
+    ASSERT_EQ(chmod(folder.path().c_str(), 0700), 0);
+    DiskSystem disk(folder.path());
+    const std::string outside = folder / "notes.txt";
+    const std::string saved = folder / "VRN20.VRN";
+    WriteWholeFile(outside, Bytes{1, 2, 3});
+    ASSERT_EQ(chmod(outside.c_str(), 0644), 0);
+    WriteWholeFile(saved, ToBytes(PatternImage(2)));
+    ASSERT_EQ(chmod(saved.c_str(), 0600), 0);
+    c.plant(saved + ".tmp", outside);
+    // Whatever was planted is looked at afterwards through a handle of its own.
+    const int planted = open((saved + ".tmp").c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
+
+    TAlarm alarm(disk);
+    alarm.OverlaySettingsImage(PatternImage(1).data(), kSettingsFileSize);
+    alarm.SaveSettings();
+
+    EXPECT_EQ(ReadWholeFile(saved), ToBytes(PatternImage(1)));
+    EXPECT_EQ(StatOf(saved).st_uid, geteuid());
+    EXPECT_EQ(StatOf(saved).st_mode & 07777, 0600u);
+    EXPECT_EQ(ReadWholeFile(outside), (Bytes{1, 2, 3}));
+    EXPECT_EQ(StatOf(outside).st_mode & 07777, 0644u);
+    if (planted >= 0) {
+      struct stat status {};
+      ASSERT_EQ(fstat(planted, &status), 0);
+      if (S_ISREG(status.st_mode)) {
+        EXPECT_EQ(status.st_uid, c.needsRoot ? kNobody : geteuid());
+        EXPECT_EQ(status.st_size, 3);
+      }
+      close(planted);
+    }
+  }
+}
+
+// The plan is taken from and saved to a place only the running user controls. A folder or
+// file that is another user's (a link to their folder, the user's own folder when run as
+// root) or that others may write is neither read nor written, and the user is told why.
+TEST_F(LinuxFilesTest, SettingsPlaceAnotherUserControlsIsNeitherReadNorWritten) {
+  if (geteuid() != 0) GTEST_SKIP() << "makes files of another user: needs root, as in CI";
+  struct Case {
+    const char* name;
+    mode_t folderMode;
+    uid_t folderOwner, fileOwner;
+    mode_t fileMode;
+    bool linked;         // the settings folder is a link to the folder
+    const char* notice;  // "" where the place is sound
+  };
+  const uid_t self = geteuid();
+  const Case cases[] = {
+      {"own folder and file", 0700, self, self, 0600, false, ""},
+      {"own folder reached through a link", 0700, self, self, 0600, true, ""},
+      {"a link to another user's open folder", 0777, kNobody, kNobody, 0644, true,
+       "belongs to another user"},
+      {"the user's folder, run as root", 0700, kNobody, kNobody, 0600, false,
+       "belongs to another user"},
+      {"own folder the group may write", 0770, self, self, 0600, false,
+       "can be written by other users"},
+      {"own folder anybody may write", 0777, self, self, 0600, false,
+       "can be written by other users"},
+      {"another user's file in the own folder", 0700, self, kNobody, 0600, false,
+       "belongs to another user"},
+      {"own file others may write", 0700, self, self, 0666, false, "can be written by other users"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryDirectory home;
+    const std::string real = home / "real";
+    ASSERT_EQ(mkdir(real.c_str(), 0700), 0);
+    const std::string file = real + "/VRN20.VRN";
+    WriteWholeFile(file, ToBytes(PatternImage(2)));
+    ASSERT_EQ(chmod(file.c_str(), c.fileMode), 0);
+    ASSERT_EQ(chown(file.c_str(), c.fileOwner, c.fileOwner), 0);
+    ASSERT_EQ(chmod(real.c_str(), c.folderMode), 0);
+    ASSERT_EQ(chown(real.c_str(), c.folderOwner, c.folderOwner), 0);
+    std::string folder = real;
+    if (c.linked) {
+      folder = home / "veltrane";
+      ASSERT_EQ(symlink(real.c_str(), folder.c_str()), 0);
+    }
+    DiskSystem disk(home.path());
+    disk.settingsDirectory = folder + "/";
+
+    TAlarm alarm(disk);
+    alarm.LoadSettings();
+    const bool sound = std::string(c.notice).empty();
+    EXPECT_EQ(alarm.SettingsImage(), sound ? PatternImage(2) : testing::SettingsImageBytes{});
+    EXPECT_NE(alarm.SettingsNotice().find(c.notice), std::string::npos) << alarm.SettingsNotice();
+    EXPECT_EQ(alarm.SettingsNotice().empty(), sound) << alarm.SettingsNotice();
+
+    alarm.OverlaySettingsImage(PatternImage(1).data(), kSettingsFileSize);
+    alarm.SaveSettings();
+    EXPECT_EQ(ReadWholeFile(file), ToBytes(sound ? PatternImage(1) : PatternImage(2)));
+    EXPECT_EQ(StatOf(file).st_uid, sound ? self : c.fileOwner);
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(real))
+      entries.push_back(entry.path().filename().string());
+    EXPECT_EQ(entries, std::vector<std::string>{"VRN20.VRN"});
+  }
 }
 
 }  // namespace

@@ -125,7 +125,9 @@ FileOpenResult LinuxFiles::CreateFileA(const std::string& path, FileAccess acces
       fd.reset(open(path.c_str(), flags | O_CREAT | O_EXCL, kOwnerOnly));
       created = fd.get() >= 0;
       if (!created && errno == EEXIST) {
-        fd.reset(open(path.c_str(), flags));
+        // What stands under the name is never opened through: a link to a file elsewhere
+        // would otherwise be emptied and written.
+        fd.reset(open(path.c_str(), flags | O_NOFOLLOW));
         // The file went away between the two opens: start again.
         if (fd.get() < 0 && errno == ENOENT) continue;
       }
@@ -135,6 +137,10 @@ FileOpenResult LinuxFiles::CreateFileA(const std::string& path, FileAccess acces
     struct stat opened {};
     if (fstat(fd.get(), &opened) != 0) return {nullptr, kERROR_ACCESS_DENIED};
     if (!S_ISREG(opened.st_mode)) return {nullptr, kERROR_ACCESS_DENIED};
+    // Only a file that is ours and has no other name is emptied in place: a hard link would
+    // carry the emptying to a file elsewhere, and another user's file is theirs to keep.
+    if (create && !created && (opened.st_nlink != 1 || opened.st_uid != geteuid()))
+      return {nullptr, kERROR_ACCESS_DENIED};
     if (!created && (create || access == FileAccess::ReadWrite) && IsReadOnly(opened))
       return {nullptr, kERROR_ACCESS_DENIED};
 

@@ -1,6 +1,7 @@
 #include "system/linux/linux_settings_directory.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,6 +11,19 @@ namespace veltrane {
 namespace {
 
 constexpr const char* kFolderName = "veltrane/";
+
+// Someone else could swap the plan under our feet or write one for us that fires.
+constexpr mode_t kWritableByOthers = S_IWGRP | S_IWOTH;
+
+std::string Refusal(const std::string& what, const std::string& path) {
+  struct stat status {};
+  // A link is followed: what counts is who owns and may write the place it leads to.
+  if (stat(path.c_str(), &status) != 0) return std::string();
+  if (status.st_uid != geteuid()) return what + " " + path + " belongs to another user";
+  if ((status.st_mode & kWritableByOthers) != 0)
+    return what + " " + path + " can be written by other users";
+  return std::string();
+}
 
 bool IsAbsolute(const char* path) {
   return path != nullptr && path[0] == '/';
@@ -46,6 +60,18 @@ std::string LinuxSettingsDirectory(const std::string& executableDirectory) {
     directory = SettingsDirectoryFrom(nullptr, home.empty() ? nullptr : home.c_str());
   }
   return directory.empty() ? executableDirectory : directory;
+}
+
+std::string SettingsPlaceRefusal(const std::string& directory, const std::string& fileName) {
+  std::string refusal = Refusal("The settings folder", directory);
+  if (refusal.empty()) refusal = Refusal("The settings file", WithSlash(directory) + fileName);
+  return refusal;
+}
+
+bool IsPrivateDirectory(const std::string& directory) {
+  struct stat status {};
+  return stat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+         status.st_uid == geteuid() && (status.st_mode & kWritableByOthers) == 0;
 }
 
 }  // namespace veltrane

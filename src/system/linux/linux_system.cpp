@@ -39,4 +39,9 @@ std::string LinuxSystem::SettingsDirectory() {
   return LinuxSettingsDirectory(ExecutableDirectory(*this));
 }
 
+std::string LinuxSystem::SettingsPlaceRefusal(const std::string& directory,
+                                              const std::string& fileName) {
+  return veltrane::SettingsPlaceRefusal(directory, fileName);
+}
+
 }  // namespace veltrane

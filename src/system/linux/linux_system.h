@@ -17,6 +17,8 @@ class LinuxSystem final : public WithFileCalls<System, LinuxFiles> {
   std::string GetModuleFileNameA() override;
   std::string_view PathDelimiters() const override { return "/"; }
   std::string SettingsDirectory() override;
+  std::string SettingsPlaceRefusal(const std::string& directory,
+                                   const std::string& fileName) override;
 
   bool FindWindowA(const std::string& className, const std::string& windowName) override {
     return marker_.FindWindowA(className, windowName);
