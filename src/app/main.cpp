@@ -1,6 +1,7 @@
 // The program: picks the Linux system and the Qt widgets, and runs start-up, the main sequence
 // and the end in their fixed order.
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,11 @@ int main(int argc, char** argv) {
     app.Terminate();
   } else {
     system.TakeInstanceMarker(veltrane::kApplicationClassName, veltrane::kApplicationTitle);
+    // Said once, before the clock starts: the plan on disk is not the one that will run.
+    if (const std::string& notice = alarm.SettingsNotice(); !notice.empty()) {
+      std::fprintf(stderr, "veltrane: %s\n", notice.c_str());
+      app.ShowMessage(notice, veltrane::kApplicationTitle, veltrane::widgets::MessageIcon::Warning);
+    }
   }
 
   // The main window holds the Info dialog by reference, so the dialog is made first and

@@ -114,28 +114,56 @@ TEST_F(LinuxInstanceMarkerTest, TitleCannotLeaveTheRuntimeDirectory) {
   EXPECT_FALSE(LinuxInstanceMarker().FindWindowA(kClass, kTitle));
 }
 
-TEST_F(LinuxInstanceMarkerTest, WithoutUsableRuntimeDirectoryTheTempDirNamesTheUser) {
+// Without a runtime directory that is ours alone the marker goes to the settings folder, made
+// owner-only where missing: never to a folder that others may write.
+TEST_F(LinuxInstanceMarkerTest, WithoutAPrivateRuntimeDirectoryTheMarkerIsInTheSettingsFolder) {
   if (geteuid() != 0) GTEST_SKIP() << "makes files of another user: needs root, as in CI";
-  // No runtime directory at all, one that names a folder that is gone (as after su), and one
-  // that belongs to another user.
+  // No runtime directory at all, one that names a folder that is gone (as after su), one that
+  // belongs to another user, and one of our own that anybody may write, where another user
+  // already put a folder under the marker's name.
   const std::string gone = runtime.path() + "/gone";
   const std::string foreign = runtime.path() + "/foreign";
+  const std::string open = runtime.path() + "/open";
   ASSERT_EQ(mkdir(foreign.c_str(), 0777), 0);
   ASSERT_EQ(chown(foreign.c_str(), kNobody, kNobody), 0) << "needs root, as in CI";
+  ASSERT_EQ(mkdir(open.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+  const std::string planted = open + "/veltrane-2.0.2.lock";
+  ASSERT_EQ(mkdir(planted.c_str(), 0777), 0);
+  ASSERT_EQ(chown(planted.c_str(), kNobody, kNobody), 0);
   for (const char* runtimeDirectory :
-       {static_cast<const char*>(nullptr), gone.c_str(), foreign.c_str()}) {
+       {static_cast<const char*>(nullptr), gone.c_str(), foreign.c_str(), open.c_str()}) {
     SCOPED_TRACE(runtimeDirectory ? runtimeDirectory : "unset");
-    TemporaryDirectory temp;
+    TemporaryDirectory config;
     const ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", runtimeDirectory);
-    const ScopedEnvironment tmpdir("TMPDIR", temp.path().c_str());
+    const ScopedEnvironment settings("XDG_CONFIG_HOME", config.path().c_str());
 
     LinuxInstanceMarker marker;
     marker.TakeInstanceMarker(kClass, kTitle);
-    EXPECT_EQ(temp.entries(),
-              std::vector<std::string>{"veltrane-2.0.2-" + std::to_string(getuid()) + ".lock"});
     EXPECT_TRUE(LinuxInstanceMarker().FindWindowA(kClass, kTitle));
-    EXPECT_EQ(runtime.entries(), std::vector<std::string>{"foreign"});
+    EXPECT_EQ(config.entries(), std::vector<std::string>{"veltrane"});
+    EXPECT_EQ(TemporaryDirectory::Entries(config / "veltrane"),
+              std::vector<std::string>{"veltrane-2.0.2.lock"});
+    struct stat status {};
+    ASSERT_EQ(stat((config / "veltrane").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0700u);
+    EXPECT_EQ(runtime.entries(), (std::vector<std::string>{"foreign", "open"}));
   }
+}
+
+// A settings folder that others may write is no place for the marker either: the run goes on
+// without one and puts nothing there.
+TEST_F(LinuxInstanceMarkerTest, NoMarkerInASettingsFolderOthersMayWrite) {
+  TemporaryDirectory config;
+  const std::string folder = config / "veltrane";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+  const ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", nullptr);
+  const ScopedEnvironment settings("XDG_CONFIG_HOME", config.path().c_str());
+  LinuxInstanceMarker marker;
+  marker.TakeInstanceMarker(kClass, kTitle);
+  EXPECT_FALSE(LinuxInstanceMarker().FindWindowA(kClass, kTitle));
+  EXPECT_TRUE(TemporaryDirectory::Entries(folder).empty());
 }
 
 // Holds an exclusive lock on a file, as another user's process would, until destroyed.
@@ -175,10 +203,10 @@ class ForeignHolder {
   bool holding_ = false;
 };
 
-// In a shared temp folder anybody can put something under the marker's name. What another
-// user put there is refused: it is not taken for a running instance, not taken over as our
-// marker, and the program starts all the same.
-TEST_F(LinuxInstanceMarkerTest, ForeignMarkerInASharedTempFolderIsRefused) {
+// In a shared temp folder anybody can put something under the name a marker would have there.
+// Whatever another user put there changes nothing: the marker is taken elsewhere, and a
+// second start finds it.
+TEST_F(LinuxInstanceMarkerTest, WhatOthersPutInTheSharedTempFolderDoesNotMatter) {
   if (geteuid() != 0) GTEST_SKIP() << "makes files of another user: needs root, as in CI";
   struct Case {
     const char* name;
@@ -204,8 +232,10 @@ TEST_F(LinuxInstanceMarkerTest, ForeignMarkerInASharedTempFolderIsRefused) {
     SCOPED_TRACE(c.name);
     TemporaryDirectory shared;
     ASSERT_EQ(chmod(shared.path().c_str(), 01777), 0);
+    TemporaryDirectory config;
     const ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", nullptr);
     const ScopedEnvironment tmpdir("TMPDIR", shared.path().c_str());
+    const ScopedEnvironment settings("XDG_CONFIG_HOME", config.path().c_str());
     const std::string path = shared / ("veltrane-2.0.2-" + std::to_string(getuid()) + ".lock");
     const std::string elsewhere = shared / "elsewhere";
     c.plant(path, elsewhere);
@@ -222,7 +252,7 @@ TEST_F(LinuxInstanceMarkerTest, ForeignMarkerInASharedTempFolderIsRefused) {
     struct stat status {};
     ASSERT_EQ(lstat(path.c_str(), &status), 0);
     EXPECT_EQ(status.st_uid, kNobody);
-    EXPECT_FALSE(LinuxInstanceMarker().FindWindowA(kClass, kTitle));
+    EXPECT_TRUE(LinuxInstanceMarker().FindWindowA(kClass, kTitle));
   }
 }
 

@@ -33,9 +33,10 @@ class TemporaryDirectory {
   const std::string& path() const { return path_; }
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
   // Names of the entries, sorted.
-  std::vector<std::string> entries() const {
+  std::vector<std::string> entries() const { return Entries(path_); }
+  static std::vector<std::string> Entries(const std::string& path) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path_))
+    for (const auto& entry : std::filesystem::directory_iterator(path))
       names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;

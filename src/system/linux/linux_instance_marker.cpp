@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "system/linux/linux_files.h"
+#include "system/linux/linux_settings_directory.h"
+
 namespace veltrane {
 namespace {
 
@@ -24,12 +27,7 @@ char FileNameCharacter(char c) {
 // folder anybody may put a file under the marker's name and hold it, which would keep every
 // start from running.
 bool OwnedByUs(const struct stat& status) {
-  return status.st_uid == getuid();
-}
-
-bool IsOwnDirectory(const std::string& path) {
-  struct stat status {};
-  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && OwnedByUs(status);
+  return status.st_uid == geteuid();
 }
 
 bool IsOwnRegularFile(int fd) {
@@ -42,20 +40,26 @@ std::string AbsoluteDirectoryFrom(const char* variable) {
   return value != nullptr && value[0] == '/' ? std::string(value) : std::string();
 }
 
+// "" where no folder fits: the run then goes on without a marker.
 std::string MarkerPath(const std::string& title) {
   std::string name;
   for (const char c : title) name += FileNameCharacter(c);
-  // The runtime directory is the user's own; the shared temp dir needs the user in the name.
-  // A runtime directory that is not ours or that we cannot write (left over from another
-  // user after su, or gone) is passed over, as the XDG rules ask, so that a marker can always
-  // be taken.
+  name += ".lock";
+  // Only a folder that nobody else may write will do: in a shared one (the temp folder, or a
+  // runtime folder opened to all) another user can put something under the marker's name
+  // first and so keep every start from finding the one that runs. A runtime directory that
+  // is not ours or that we cannot write (left over from another user after su, or gone) is
+  // passed over, as the XDG rules ask.
   if (std::string directory = AbsoluteDirectoryFrom("XDG_RUNTIME_DIR");
-      !directory.empty() && IsOwnDirectory(directory) &&
+      !directory.empty() && IsPrivateDirectory(directory) &&
       access(directory.c_str(), W_OK | X_OK) == 0)
-    return directory + "/" + name + ".lock";
-  std::string directory = AbsoluteDirectoryFrom("TMPDIR");
-  if (directory.empty()) directory = "/tmp";
-  return directory + "/" + name + "-" + std::to_string(getuid()) + ".lock";
+    return directory + "/" + name;
+  // Else the user's settings folder, made owner-only where it is missing.
+  const std::string settings = LinuxSettingsDirectory(std::string());
+  if (settings.empty()) return std::string();
+  LinuxFiles().CreateDirectoryA(settings);
+  if (!IsPrivateDirectory(settings)) return std::string();
+  return settings + name;
 }
 
 }  // namespace
@@ -67,8 +71,9 @@ LinuxInstanceMarker::~LinuxInstanceMarker() {
 bool LinuxInstanceMarker::FindWindowA(const std::string&, const std::string& windowName) {
   // Our own marker excludes every other holder; only others are asked about.
   if (fd_ >= 0) return false;
-  const int fd =
-      open(MarkerPath(windowName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  const std::string path = MarkerPath(windowName);
+  if (path.empty()) return false;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return false;
   if (!IsOwnRegularFile(fd)) {
     close(fd);
@@ -81,8 +86,9 @@ bool LinuxInstanceMarker::FindWindowA(const std::string&, const std::string& win
 
 void LinuxInstanceMarker::TakeInstanceMarker(const std::string&, const std::string& windowName) {
   if (fd_ >= 0) return;
-  const int fd = open(MarkerPath(windowName).c_str(),
-                      O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+  const std::string path = MarkerPath(windowName);
+  if (path.empty()) return;
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
   if (fd < 0) return;
   // Another user's file under our marker's name is refused: this run goes on without a marker.
   if (!IsOwnRegularFile(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -4,8 +4,8 @@
 
 namespace veltrane {
 
-// The per-user instance marker: a lock file in $XDG_RUNTIME_DIR (or the temp dir, with the
-// user id in its name), held from the title on and released by the kernel at process end.
+// The per-user instance marker: a lock file in $XDG_RUNTIME_DIR, or in the settings folder
+// where that is of no use, held from the title on and released by the kernel at process end.
 class LinuxInstanceMarker {
  public:
   LinuxInstanceMarker() = default;
