@@ -13,12 +13,12 @@ bool TAlarm::FindDueProgram() {
 
   bool found = false;
   for (std::int32_t n = 1; n <= kProgramCount; ++n) {
-    const ShutdownProgram& program = slot(n);
-    // Unlike Active, a day byte counts only as exactly 1: a damaged file's 2 selects no day.
+    // Read as the window shows it: a damaged byte means here what it means there.
+    const ShutdownProgram program = EffectiveProgram(slot(n));
     const bool dayMatches = program.Days[today] == 1;
     const bool timeMatches = program.Hour.get() == hour && program.Minute.get() == minute;
     if (dayMatches && timeMatches && program.Active != 0) {
-      FCurrent = program;
+      FCurrent = slot(n);
       FCurrentNumber = n;
       found = true;
     }

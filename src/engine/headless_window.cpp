@@ -4,13 +4,18 @@ namespace veltrane {
 
 void HeadlessWindow::InputAll() {
   state_.EditBuffer = shown;
-  alarm_.PutProgram(state_.SelectedProgram, state_.EditBuffer);
+  // The stored bytes stay until the shown values are edited.
+  ShutdownProgram stored;
+  alarm_.GetProgram(state_.SelectedProgram, stored);
+  if (shown != EffectiveProgram(stored)) alarm_.PutProgram(state_.SelectedProgram, shown);
   alarm_.SetStartMinimized(startMinimized);
   alarm_.SetDisableHints(disableHints);
 }
 
 void HeadlessWindow::UpdateAll() {
-  alarm_.GetProgram(state_.SelectedProgram, state_.EditBuffer);
+  ShutdownProgram stored;
+  alarm_.GetProgram(state_.SelectedProgram, stored);
+  state_.EditBuffer = EffectiveProgram(stored);
   shown = state_.EditBuffer;
   startMinimized = alarm_.StartMinimized();
   disableHints = alarm_.DisableHints();

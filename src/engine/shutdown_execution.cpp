@@ -1,6 +1,8 @@
 #include <cstdint>
+#include <string>
 
 #include "store/alarm.h"
+#include "system/registry.h"
 
 namespace veltrane {
 namespace {
@@ -35,7 +37,11 @@ void TAlarm::ExecuteShutdown(EndRequest& application) {
     if (system_.AdjustTokenPrivileges(token, false, request, 0, &returnLength))
       system_.ExitWindowsEx(flags, 0);
   } else {
-    if (FCurrent.LogOff == 0 && FCurrent.AutoLogon != 0) PrepareAutoLogon();
+    // A failure is reported as the registry's errors always were, before any action.
+    if (FCurrent.LogOff == 0 && FCurrent.AutoLogon != 0) {
+      if (const std::string failure = PrepareAutoLogon(); !failure.empty())
+        throw RegistryError(failure);
+    }
     system_.ExitWindowsEx(flags, 0);
   }
   application.Terminate();

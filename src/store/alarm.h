@@ -75,8 +75,9 @@ class TAlarm {
   bool FindDueProgram();
   // Performs the current program's action and asks the application to end.
   void ExecuteShutdown(EndRequest& application);
-  // Writes the automatic-logon values and the restore entry for the next start.
-  void PrepareAutoLogon();
+  // Writes the automatic-logon values and the restore entry for the next start. "" when done
+  // (or nothing is to be done); else why not, with the registry left as it was.
+  [[nodiscard]] std::string PrepareAutoLogon();
 
   System& system() const { return system_; }
 

@@ -84,4 +84,19 @@ static_assert(offsetof(ShutdownProgram, BringToFront) == 100);
 
 inline constexpr std::size_t kShutdownProgramSize = sizeof(ShutdownProgram);
 
+// The ranges the window can enter: the time of day, and the delay in hours, minutes, seconds.
+inline constexpr std::int32_t kLastHour = 23;
+inline constexpr std::int32_t kLastMinute = 59;
+inline constexpr std::int32_t kLastDelayHour = 23;
+inline constexpr std::int32_t kLastDelayMinute = 59;
+inline constexpr std::int32_t kLastDelaySecond = 59;
+
+// What a stored record does, which is also what the window shows of it: the one place where a
+// damaged record (a hand-made or broken settings file) is read. A day counts only as exactly
+// 1; any other non-zero flag as 1; a text's length as at most 36; of several actions only the one
+// the window can show; a time of day outside its range is never due, so the program counts as not
+// active, shown at the nearest bound; the delay is what its three fields show, each at its nearest
+// bound. A record the window wrote comes back unchanged, the bytes after the strings included.
+ShutdownProgram EffectiveProgram(const ShutdownProgram& stored);
+
 }  // namespace veltrane

@@ -107,6 +107,8 @@ class System {
   virtual std::string GetModuleFileNameA() = 0;
   // Characters that end a directory in a path of this system.
   virtual std::string_view PathDelimiters() const = 0;
+  // The short (8.3) form of an existing path where the system has one; else path itself.
+  virtual std::string GetShortPathNameA(const std::string& path) { return path; }
   // Where the settings live, ending in a delimiter: the executable's directory on Windows;
   // on Linux the user's own folder, $XDG_CONFIG_HOME/veltrane/ (default ~/.config/veltrane/).
   virtual std::string SettingsDirectory() = 0;

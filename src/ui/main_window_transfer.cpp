@@ -31,7 +31,10 @@ void TMainWindow::UpdateAll() {
   ShutdownProgram& shown = state_.EditBuffer;
   Label1.SetCaption("Settings for shutdown program #");
   Label2.SetCaption(std::to_string(state_.SelectedProgram));
-  alarm_.GetProgram(state_.SelectedProgram, shown);
+  ShutdownProgram stored;
+  alarm_.GetProgram(state_.SelectedProgram, stored);
+  // Shown as it acts: what the due check and the countdown make of the same bytes.
+  shown = EffectiveProgram(stored);
 
   Sunday.SetDown(shown.Days[0] != 0);
   Monday.SetDown(shown.Days[1] != 0);
@@ -110,7 +113,11 @@ void TMainWindow::InputAll() {
   edited.DelaySeconds.set(static_cast<std::int32_t>(delay));
   edited.BringToFront = Flag(CheckBox3.Checked());
 
-  alarm_.PutProgram(state_.SelectedProgram, edited);
+  // A damaged record keeps its bytes until the user edits that program: showing it must not
+  // change what it does.
+  ShutdownProgram stored;
+  alarm_.GetProgram(state_.SelectedProgram, stored);
+  if (edited != EffectiveProgram(stored)) alarm_.PutProgram(state_.SelectedProgram, edited);
   alarm_.SetStartMinimized(CheckBox1.Checked());
   alarm_.SetDisableHints(CheckBox2.Checked());
 }

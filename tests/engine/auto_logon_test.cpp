@@ -11,6 +11,8 @@
 namespace veltrane::testing {
 namespace {
 
+using Bytes = std::vector<std::uint8_t>;
+
 class AutoLogon : public ::testing::Test {
  protected:
   AutoLogon() {
@@ -28,40 +30,38 @@ class AutoLogon : public ::testing::Test {
 
   std::string RestoreLine() const { return fake.regText(kRunOnceKey, "VRN"); }
 
-  // Runs PrepareAutoLogon and returns the text of the error it raises ("" when none).
-  std::string PrepareAndCatch() {
-    try {
-      alarm.PrepareAutoLogon();
-    } catch (const RegistryError& error) {
-      return error.what();
-    }
-    return "";
-  }
+  // Runs PrepareAutoLogon and returns why it failed ("" when it did not).
+  std::string PrepareAndCatch() { return alarm.PrepareAutoLogon(); }
 
   FakeSystem fake;
   TAlarm alarm{fake};
 };
 
-TEST_F(AutoLogon, WritesLogonValuesThenTheRestoreEntryInOrder) {
+TEST_F(AutoLogon, ChecksEverythingThenWritesLogonValuesAndTheRestoreEntry) {
   fake.setRegText(kWinlogonKey, "DefaultUserName", "guest");
   fake.setRegText(kWinlogonKey, "DefaultPassword", "old pw");
 
-  alarm.PrepareAutoLogon();
+  EXPECT_EQ(alarm.PrepareAutoLogon(), "");
 
   EXPECT_EQ(fake.regText(kWinlogonKey, "DefaultUserName"), "alice");
   EXPECT_EQ(fake.regText(kWinlogonKey, "DefaultPassword"), "s3cret pw");
   EXPECT_EQ(fake.registry[kWinlogonKey]["defaultpassword"].type, kREG_SZ);
   EXPECT_EQ(RestoreLine(), "/opt/veltrane/VRNUtil.exe 1 1 guest \"old pw\"");
+  // Both old values are read, and the restore entry's key is found, before anything is written.
   EXPECT_EQ(fake.callsStartingWith("Reg"), (std::vector<std::string>{
                                                "RegOpenKeyExA(" + kWinlogonKey + ",0xF003F)",
                                                "RegQueryValueExA(DefaultUsername)",
                                                "RegQueryValueExA(DefaultUserName,data)",
-                                               "RegSetValueExA(DefaultUserName)",
                                                "RegQueryValueExA(DefaultPassword)",
                                                "RegQueryValueExA(DefaultPassword,data)",
-                                               "RegSetValueExA(DefaultPassword)",
-                                               "RegCloseKey",
                                                "RegOpenKeyExA(" + kRunOnceKey + ",0xF003F)",
+                                               "RegCloseKey",
+                                               "RegOpenKeyExA(" + kWinlogonKey + ",0xF003F)",
+                                               "RegCloseKey",
+                                               "RegSetValueExA(DefaultUserName)",
+                                               "RegSetValueExA(DefaultPassword)",
+                                               "RegOpenKeyExA(" + kRunOnceKey + ",0xF003F)",
+                                               "RegCloseKey",
                                                "RegSetValueExA(VRN)",
                                                "RegCloseKey",
                                            }));
@@ -109,7 +109,7 @@ TEST_P(RestoreLineTable, NamesTheOldValuesForTheRestoreUtility) {
   if (c.oldPassword) fake.setRegText(kWinlogonKey, "DefaultPassword", *c.oldPassword);
   if (!c.winlogonExists) fake.registry.erase(kWinlogonKey);
 
-  alarm.PrepareAutoLogon();
+  EXPECT_EQ(alarm.PrepareAutoLogon(), "");
 
   EXPECT_EQ(RestoreLine(), c.expectedLine);
   EXPECT_EQ(fake.registry.count(kWinlogonKey), c.winlogonExists ? 1u : 0u) << "never created";
@@ -128,7 +128,7 @@ TEST_F(AutoLogon, EmptyUserNameUnscramblesWithTheDefaultKey) {
   alarm.PutProgram(2, program);
   alarm.SelectProgram(2);
 
-  alarm.PrepareAutoLogon();
+  EXPECT_EQ(alarm.PrepareAutoLogon(), "");
 
   EXPECT_EQ(fake.registry[kWinlogonKey]["defaultusername"].data, std::vector<std::uint8_t>{0});
   EXPECT_EQ(fake.regText(kWinlogonKey, "DefaultPassword"), "door");
@@ -136,7 +136,7 @@ TEST_F(AutoLogon, EmptyUserNameUnscramblesWithTheDefaultKey) {
 
 TEST_F(AutoLogon, NtFamilyWritesNothing) {
   fake.platformId = kVER_PLATFORM_WIN32_NT;
-  alarm.PrepareAutoLogon();
+  EXPECT_EQ(alarm.PrepareAutoLogon(), "");
   EXPECT_TRUE(fake.callsStartingWith("Reg").empty());
   EXPECT_TRUE(fake.registry[kWinlogonKey].empty());
   EXPECT_TRUE(fake.registry[kRunOnceKey].empty());
@@ -152,19 +152,23 @@ struct FailureCase {
   bool restoreWritten;
 };
 
+// Whatever fails, the registry is left as it was: the old values are checked before anything
+// is written, and what a failed write had changed is put back.
 const FailureCase kFailureCases[] = {
     {"WinlogonOpenFails",
      "RegOpenKeyExA(Software\\Microsoft\\Windows\\CurrentVersion\\Winlogon,0xF003F)", false, true,
      "", "guest", true},
     {"ReadFails", "RegQueryValueExA(DefaultUserName,data)", false, true,
      "Fehler beim Holen der Daten für 'DefaultUserName'", "guest", false},
-    {"OldValueNotText", "", true, true, "Ungültiger Datentyp für 'DefaultPassword'", "alice",
+    {"OldPasswordIsANumber", "", true, true, "Ungültiger Datentyp für 'DefaultPassword'", "guest",
      false},
+    {"UserNameWriteFails", "RegSetValueExA(DefaultUserName)", false, true,
+     "Fehler beim Setzen der Daten für 'DefaultUserName'", "guest", false},
     {"PasswordWriteFails", "RegSetValueExA(DefaultPassword)", false, true,
-     "Fehler beim Setzen der Daten für 'DefaultPassword'", "alice", false},
-    {"RunOnceMissing", "", false, false, "Fehler beim Setzen der Daten für 'VRN'", "alice", false},
+     "Fehler beim Setzen der Daten für 'DefaultPassword'", "guest", false},
+    {"RunOnceMissing", "", false, false, "Fehler beim Setzen der Daten für 'VRN'", "guest", false},
     {"RestoreWriteFails", "RegSetValueExA(VRN)", false, true,
-     "Fehler beim Setzen der Daten für 'VRN'", "alice", false},
+     "Fehler beim Setzen der Daten für 'VRN'", "guest", false},
 };
 
 // A failing case prints its name, not its bytes.
@@ -174,7 +178,7 @@ void PrintTo(const FailureCase& c, std::ostream* out) {
 
 class AutoLogonFailure : public AutoLogon, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(AutoLogonFailure, RaisesTheValuesErrorAndKeepsWhatWasWritten) {
+TEST_P(AutoLogonFailure, NamesTheValueAndLeavesTheRegistryAsItWas) {
   const FailureCase& c = GetParam();
   fake.setRegText(kWinlogonKey, "DefaultUserName", "guest");
   if (c.oldPasswordIsNumber)
@@ -182,9 +186,25 @@ TEST_P(AutoLogonFailure, RaisesTheValuesErrorAndKeepsWhatWasWritten) {
   if (!c.runOnceExists) fake.registry.erase(kRunOnceKey);
   if (*c.failingCall) fake.fail(c.failingCall);
 
+  const auto passwords = [&] {
+    return fake.registry[kWinlogonKey].count("defaultpassword") != 0
+               ? fake.registry[kWinlogonKey]["defaultpassword"].data
+               : Bytes{9, 9, 9};
+  };
+  const auto passwordTypes = [&] {
+    return fake.registry[kWinlogonKey].count("defaultpassword") != 0
+               ? fake.registry[kWinlogonKey]["defaultpassword"].type
+               : 0u;
+  };
+  const Bytes passwordBefore = passwords();
+  const std::uint32_t passwordTypeBefore = passwordTypes();
   EXPECT_EQ(PrepareAndCatch(), c.error);
 
   EXPECT_EQ(fake.regText(kWinlogonKey, "DefaultUserName"), c.userNameAfter);
+  if (!c.error.empty()) {
+    EXPECT_EQ(passwordTypes(), passwordTypeBefore);
+    EXPECT_EQ(passwords(), passwordBefore);
+  }
   EXPECT_EQ(!RestoreLine().empty(), c.restoreWritten);
   if (c.restoreWritten) {
     EXPECT_EQ(RestoreLine(), "/opt/veltrane/VRNUtil.exe 0 0 xxxx xxxx");
@@ -199,6 +219,49 @@ TEST_P(AutoLogonFailure, RaisesTheValuesErrorAndKeepsWhatWasWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Table, AutoLogonFailure, ::testing::ValuesIn(kFailureCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Windows starts a RunOnce line of at most 259 characters. A long program folder takes its
+// short form; where even that does not fit, nothing is written and the caller is told why.
+TEST_F(AutoLogon, RestoreLineStaysWithinWhatWindowsRuns) {
+  const std::string longFolder = "/" + std::string(222, 'f') + "/";
+  const std::string longUtility = longFolder + "VRNUtil.exe";
+  struct Case {
+    const char* name;
+    std::string oldUserName, oldPassword;
+    bool shortFormKnown;
+    std::string line;  // "" where nothing may be written
+  };
+  const Case cases[] = {
+      {"long folder, short form known", "Administrator", "Sommer2024!", true,
+       "/FFFFFF~1/VRNUtil.exe 1 1 Administrator Sommer2024!"},
+      {"long folder, no short form", "Administrator", "Sommer2024!", false, ""},
+      {"long old values", std::string(20000, 'u'), std::string(20000, 'p'), true, ""},
+      {"259 characters", std::string(16, 'u'), "", false,
+       longUtility + " 1 1 " + std::string(16, 'u') + " \"\""},
+      {"260 characters", std::string(17, 'u'), "", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake = FakeSystem();
+    fake.platformId = kWin32Windows;
+    fake.registry[kRunOnceKey];
+    fake.executablePath = longFolder + "veltrane.exe";
+    if (c.shortFormKnown) fake.shortPaths[longFolder] = "/FFFFFF~1/";
+    fake.setRegText(kWinlogonKey, "DefaultUserName", c.oldUserName);
+    fake.setRegText(kWinlogonKey, "DefaultPassword", c.oldPassword);
+
+    const std::string failure = PrepareAndCatch();
+    EXPECT_EQ(failure.empty(), !c.line.empty()) << failure;
+    EXPECT_EQ(RestoreLine(), c.line);
+    EXPECT_LE(RestoreLine().size(), 259u);
+    EXPECT_EQ(fake.regText(kWinlogonKey, "DefaultUserName"),
+              c.line.empty() ? c.oldUserName : "alice");
+    if (c.line.empty()) {
+      EXPECT_NE(failure.find("characters long"), std::string::npos) << failure;
+      EXPECT_EQ(fake.regText(kWinlogonKey, "DefaultPassword"), c.oldPassword);
+    }
+  }
+}
 
 }  // namespace
 }  // namespace veltrane::testing

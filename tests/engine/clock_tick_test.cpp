@@ -209,7 +209,10 @@ TEST_F(ClockTickTest, RegistryErrorLeavesTheTickAtOnce) {
   EXPECT_TRUE(SettingsSaved(fake));
 }
 
-TEST_F(ClockTickTest, DelaySumSaturatesAndTheDifferenceIsClamped) {
+// A delay the window cannot show (only a damaged file holds one) counts as the window shows
+// it, each field at its nearest bound: the countdown never runs longer than the boxes say,
+// and a start near the top of the counter never overflows.
+TEST_F(ClockTickTest, DelayCountsAsTheWindowShowsIt) {
   struct Case {
     std::int32_t delay;
     std::int32_t end;
@@ -219,9 +222,11 @@ TEST_F(ClockTickTest, DelaySumSaturatesAndTheDifferenceIsClamped) {
   constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
   constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
   const Case cases[] = {
-      {kMax, kMax, false, "595330 h, 11 min, 19 sec."},  // INT32_MAX less 4294968
-      {kMin, kMin + 4294967, true, "-596523 h, -14 min, -8 sec."},
-      {-5, 4294967 - 5, true, "0 h, 0 min, -6 sec."},
+      {kMax, 4294967 + 83647, false, "23 h, 14 min, 6 sec."},  // shown as 23 h 14 min 7 s
+      {86399, 4294967 + 86399, false, "23 h, 59 min, 58 sec."},
+      {25 * 3600 + 61, 4294967 + 23 * 3600 + 61, false, "23 h, 1 min, 0 sec."},
+      {kMin, 4294967, true, "0 h, 0 min, -1 sec."},
+      {-5, 4294967, true, "0 h, 0 min, -1 sec."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.delay);

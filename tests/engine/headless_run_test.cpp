@@ -135,23 +135,24 @@ TEST_F(HeadlessRun, SecondDueProgramDuringACountdownIsIgnored) {
   EXPECT_EQ(fake.callsStartingWith("GetLocalTime").size(), 71u);
 }
 
-TEST_F(HeadlessRun, HugeDelayNeverOverflows) {
+TEST_F(HeadlessRun, HugeDelayCountsAsShownAndNeverOverflows) {
   fake.tickCount = 4294966000u;
   alarm.PutProgram(1, DueAt(kTuesday, 12, 0, std::numeric_limits<std::int32_t>::max()));
 
   EXPECT_EQ(Run(5), 5);
 
-  EXPECT_EQ(state.CountdownEnd, std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(state.CountdownEnd - state.CountdownStart, 23 * 3600 + 14 * 60 + 7);
+  EXPECT_EQ(captions.back(), "Shutdown in progress - time left: 23 h, 14 min, 4 sec.");
   EXPECT_TRUE(fake.exitRequests.empty());
   EXPECT_FALSE(window.timerStopped);
 }
 
-TEST_F(HeadlessRun, NegativeDelayFiresOnTheNextTick) {
+TEST_F(HeadlessRun, NegativeDelayCountsAsNoneAndFiresOnTheNextTick) {
   alarm.PutProgram(1, DueAt(kTuesday, 12, 0, -3600));
 
   EXPECT_EQ(Run(10), 2);
 
-  EXPECT_EQ(captions.back(), "Shutdown in progress - time left: -1 h, 0 min, -1 sec.");
+  EXPECT_EQ(captions.back(), "Shutdown in progress - time left: 0 h, 0 min, -1 sec.");
   EXPECT_EQ(fake.exitRequests.size(), 1u);
 }
 

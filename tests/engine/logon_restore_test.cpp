@@ -82,7 +82,7 @@ TEST_P(RoundTripTable, RestoreLinePutsTheOldValuesBack) {
   alarm.PutProgram(1, program);
   alarm.SelectProgram(1);
 
-  alarm.PrepareAutoLogon();
+  ASSERT_EQ(alarm.PrepareAutoLogon(), "");
   ASSERT_EQ(fake.regText(kWinlogonKey, "DefaultUserName"), "alice");
   const std::string line = fake.regText(kRunOnceKey, "VRN");
   ASSERT_EQ(SplitCommandLine(line).front(), ExecutableDirectory(fake) + "VRNUtil.exe");

@@ -66,7 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   program.AutoLogon = 1;
   alarm.PutProgram(1, program);
   alarm.SelectProgram(1);
-  alarm.PrepareAutoLogon();
+  if (!alarm.PrepareAutoLogon().empty()) {
+    // Refused (a line too long for Windows): nothing may have been written.
+    Require(system.regText(kRunOnceKey, "VRN").empty() &&
+            system.regText(kWinlogonKey, "DefaultUserName") == texts[1] &&
+            system.regText(kWinlogonKey, "DefaultPassword") == texts[2]);
+    return 0;
+  }
 
   const std::vector<std::string> expected = {directory + "/VRNUtil.exe", "1", "1", texts[1],
                                              texts[2]};

@@ -39,6 +39,7 @@ class FakeSystem : public System {
   std::string executablePath = "/opt/veltrane/veltrane";
   std::string settingsDirectory = "/home/tester/.config/veltrane/";
   std::string settingsRefusal;  // why the settings place may not be used; "" when it may
+  std::map<std::string, std::string> shortPaths;  // paths that have a short form
 
   std::map<std::string, File> files;
   std::set<std::string> directories;
@@ -77,6 +78,10 @@ class FakeSystem : public System {
   std::string GetModuleFileNameA() override;
   std::string_view PathDelimiters() const override { return "/"; }
   std::string SettingsDirectory() override;
+  std::string GetShortPathNameA(const std::string& path) override {
+    const auto found = shortPaths.find(path);
+    return found == shortPaths.end() ? path : found->second;
+  }
   std::string SettingsPlaceRefusal(const std::string&, const std::string&) override {
     return settingsRefusal;
   }

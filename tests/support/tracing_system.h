@@ -30,6 +30,13 @@ class TracingSystem : public System {
     return inner_.CreateFileA(path, access, creation);
   }
   std::string SettingsDirectory() override { return inner_.SettingsDirectory(); }
+  std::string SettingsPlaceRefusal(const std::string& directory,
+                                   const std::string& fileName) override {
+    return inner_.SettingsPlaceRefusal(directory, fileName);
+  }
+  std::string GetShortPathNameA(const std::string& path) override {
+    return inner_.GetShortPathNameA(path);
+  }
   bool DeleteFileA(const std::string& path) override { return inner_.DeleteFileA(path); }
   bool CreateDirectoryA(const std::string& path) override { return inner_.CreateDirectoryA(path); }
   bool RemoveDirectoryA(const std::string& path) override { return inner_.RemoveDirectoryA(path); }

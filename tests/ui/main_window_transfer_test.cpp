@@ -1,6 +1,7 @@
 // Showing a program in the controls and reading it back.
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -46,6 +47,10 @@ TEST_F(MainWindowTest, OneActionIsSelectedByPriorityAndReadBackAlone) {
       EXPECT_EQ(radio->Checked(), radio == c.selected) << radio->Name();
     }
 
+    // Shown, not edited: the record keeps its bytes. An edit stores what the window shows.
+    window.InputAll();
+    EXPECT_EQ(Stored(1), program);
+    window.CheckBox3.SetChecked(true);
     window.InputAll();
     const ShutdownProgram stored = Stored(1);
     EXPECT_EQ(stored.LogOff, c.selected == &window.LogOff ? 1 : 0);
@@ -55,7 +60,7 @@ TEST_F(MainWindowTest, OneActionIsSelectedByPriorityAndReadBackAlone) {
   }
 }
 
-TEST_F(MainWindowTest, SpinEditsShowTheNearestBoundAndStoreWhatTheyShow) {
+TEST_F(MainWindowTest, SpinEditsShowTheNearestBoundAndAnEditStoresWhatTheyShow) {
   struct Case {
     std::int32_t delay, hour, minute;
     int shownHours, shownMinutes, shownSeconds, shownHour, shownMinute;
@@ -87,6 +92,9 @@ TEST_F(MainWindowTest, SpinEditsShowTheNearestBoundAndStoreWhatTheyShow) {
     EXPECT_EQ(window.SpinEdit1.Value(), c.shownHour);
     EXPECT_EQ(window.SpinEdit2.Value(), c.shownMinute);
 
+    window.InputAll();
+    EXPECT_EQ(Stored(1), program);
+    window.CheckBox3.SetChecked(true);
     window.InputAll();
     EXPECT_EQ(Stored(1).DelaySeconds.get(), c.storedDelay);
     EXPECT_EQ(Stored(1).Hour.get(), c.shownHour);
@@ -268,6 +276,84 @@ TEST_F(MainWindowTest, HintsFollowTheLayout) {
   };
   for (const auto& [control, hint] : cases)
     EXPECT_EQ(control->ShownHint(), hint) << control->Name();
+}
+
+// A damaged record (a hand-made or broken settings file) is shown as the due check and the
+// countdown read it, and keeps its bytes while the window ticks over it: showing it never
+// turns a program that is never due into one that fires, and the countdown lasts what the
+// delay boxes show.
+TEST(DamagedRecord, WindowShowsWhatTheDueCheckAndTheCountdownDo) {
+  constexpr int kTuesday = 2;
+  struct Case {
+    const char* name;
+    void (*damage)(ShutdownProgram&);
+    int hour, minute;  // the moment the window's reading of the record would be due
+    const char* days;  // the day buttons shown down, Sunday first
+    int shownHour, shownMinute;
+    const char* timerMode;
+    int delayHours, delayMinutes, delaySeconds;
+    bool fires;
+  };
+  const Case cases[] = {
+      {"a sound record", [](ShutdownProgram&) {}, 12, 0, "0010000", 12, 0, "Activated", 0, 0, 5,
+       true},
+      {"day byte 2", [](ShutdownProgram& p) { p.Days[kTuesday] = 2; }, 12, 0, "0000000", 12, 0,
+       "Activated", 0, 0, 5, false},
+      {"hour 99", [](ShutdownProgram& p) { p.Hour.set(99); }, 23, 0, "0010000", 23, 0,
+       "Deactivated", 0, 0, 5, false},
+      {"minute 99", [](ShutdownProgram& p) { p.Minute.set(99); }, 12, 59, "0010000", 12, 59,
+       "Deactivated", 0, 0, 5, false},
+      {"every byte 0xFF",
+       [](ShutdownProgram& p) { std::memset(static_cast<void*>(&p), 0xFF, sizeof p); }, 0, 0,
+       "0000000", 0, 0, "Deactivated", 0, 0, 0, false},
+      {"the largest delay", [](ShutdownProgram& p) { p.DelaySeconds.set(0x7FFFFFFF); }, 12, 0,
+       "0010000", 12, 0, "Activated", 23, 14, 7, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowRun run;
+    auto& [system, store, module, application, about, main] = run;
+    ShutdownProgram damaged = ShutDownDueAt(kTuesday, 12, 0, 5);
+    c.damage(damaged);
+    store.PutProgram(1, damaged);
+    system.setLocalTime(2026, 12, 15, c.hour, c.minute, 0);  // a Tuesday
+
+    application.Run(main);
+    for (int ms = 0; ms < 2500; ++ms) {
+      system.advance(1);
+      application.advance(1);
+    }
+
+    std::string days;
+    for (const widgets::SpeedButton* day :
+         {&main.Sunday, &main.Monday, &main.Tuesday, &main.Wednesday, &main.Thursday, &main.Friday,
+          &main.Saturday})
+      days += day->Down() ? '1' : '0';
+    EXPECT_EQ(days, c.days);
+    EXPECT_EQ(main.SpinEdit1.Value(), c.shownHour);
+    EXPECT_EQ(main.SpinEdit2.Value(), c.shownMinute);
+    EXPECT_EQ(main.SpeedButton3.Caption(), c.timerMode);
+    EXPECT_EQ(main.SpinEdit5.Value(), c.delayHours);
+    EXPECT_EQ(main.SpinEdit4.Value(), c.delayMinutes);
+    EXPECT_EQ(main.SpinEdit3.Value(), c.delaySeconds);
+
+    ShutdownProgram stored;
+    store.GetProgram(1, stored);
+    EXPECT_EQ(stored, damaged) << "the stored bytes stay until the user edits the program";
+    EXPECT_EQ(module.ShutdownInProgress, c.fires);
+    if (c.fires) {
+      // The countdown counts what the delay boxes show, from the tick after the start.
+      const int shown = c.delayHours * 3600 + c.delayMinutes * 60 + c.delaySeconds;
+      EXPECT_EQ(module.CountdownEnd - module.CountdownStart, shown);
+      EXPECT_EQ(
+          main.Caption().rfind(
+              "Shutdown in progress - time left: " + std::to_string(c.delayHours) + " h, ", 0),
+          0u)
+          << main.Caption();
+    } else {
+      EXPECT_FALSE(store.FindDueProgram());
+    }
+  }
 }
 
 }  // namespace

@@ -38,6 +38,17 @@ std::string Win32System::GetModuleFileNameA() {
   }
 }
 
+std::string Win32System::GetShortPathNameA(const std::string& path) {
+  const DWORD needed = ::GetShortPathNameA(path.c_str(), nullptr, 0);
+  if (needed == 0) return path;
+  std::string shortPath(needed, '\0');
+  const DWORD length = ::GetShortPathNameA(path.c_str(), shortPath.data(), needed);
+  // No short form (8.3 names switched off on the volume): the path as it is.
+  if (length == 0 || length >= needed) return path;
+  shortPath.resize(length);
+  return shortPath;
+}
+
 bool Win32System::FindWindowA(const std::string& className, const std::string& windowName) {
   return ::FindWindowA(className.c_str(), windowName.c_str()) != nullptr;
 }

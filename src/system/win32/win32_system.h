@@ -14,6 +14,7 @@ class Win32System final : public WithFileCalls<System, Win32Files> {
  public:
   bool GetVersionExA(OsVersionInfo& info) override;
   std::string GetModuleFileNameA() override;
+  std::string GetShortPathNameA(const std::string& path) override;
   std::string_view PathDelimiters() const override { return "\\"; }
 
   // On Windows the settings stay beside the executable.

@@ -171,5 +171,72 @@ TEST_F(AutoLogonUnderWine, VrnUtilWithBadArgumentsChangesNothingAndSaysWhy) {
   }
 }
 
+// A program folder whose long path would make the restore line longer than the 259 characters
+// Windows runs at the next start: the line names the utility by its short path, and runs.
+TEST_F(AutoLogonUnderWine, LongProgramFolderStillGivesARestoreLineWindowsRuns) {
+  // 230 characters: the ANSI calls still reach every file in it (MAX_PATH), the line does not.
+  const std::string deep =
+      folder / (std::string(230 - folder.path().size() - 10, 'l') + " programs\\");
+  ASSERT_EQ(deep.size(), 230u);
+  ASSERT_TRUE(::CreateDirectoryA(deep.c_str(), nullptr));
+  const auto copy = [&](const std::string& from, const std::string& name) {
+    return ::CopyFileA(from.c_str(), (deep + name).c_str(), FALSE) != 0;
+  };
+  ASSERT_TRUE(copy(folder / "store_probe.exe", "store_probe.exe"));
+  ASSERT_TRUE(copy(folder / "VRNUtil.exe", "VRNUtil.exe"));
+  ASSERT_TRUE(copy(folder / kSettingsFileName, kSettingsFileName));
+  SetText(HKEY_LOCAL_MACHINE, kWinlogon, "DefaultUserName", "Administrator");
+  SetText(HKEY_LOCAL_MACHINE, kWinlogon, "DefaultPassword", "Sommer2024!");
+  SetText(HKEY_CURRENT_USER, kProbeDefaults, "Version", "win98");
+
+  const ProcessResult run = RunProcess(testing::Quoted(deep + "store_probe.exe") + " shutdown " +
+                                       std::to_string(kProgram));
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  const std::optional<Bytes> written = RawValue(kRunOnce, "VRN");
+  ASSERT_TRUE(written.has_value()) << run.output;
+  const std::string line(written->begin(), written->end() - 1);
+  std::printf("RunOnce VRN (%zu characters): %s\n", line.size(), line.c_str());
+  const std::string longLine =
+      testing::Quoted(deep + "VRNUtil.exe") + " 1 1 Administrator Sommer2024!";
+  EXPECT_GT(longLine.size(), 259u);
+  EXPECT_NE(line, longLine);
+  EXPECT_LE(line.size(), 259u);
+  EXPECT_EQ(RawValue(kWinlogon, "DefaultUserName"), Sz("alice"));
+
+  const ProcessResult restore = RunProcess(line);
+  EXPECT_EQ(restore.exitCode, 0u) << restore.output;
+  EXPECT_EQ(RawValue(kWinlogon, "DefaultUserName"), Sz("Administrator"));
+  EXPECT_EQ(RawValue(kWinlogon, "DefaultPassword"), Sz("Sommer2024!"));
+
+  for (const char* name : {"store_probe.exe", "VRNUtil.exe", kSettingsFileName})
+    ::DeleteFileA((deep + name).c_str());
+  ::RemoveDirectoryA(deep.c_str());
+}
+
+// An old logon value that is not text stops the automatic logon before anything is written:
+// the registry stays as it was, the action is not asked for, and the error names the value.
+TEST_F(AutoLogonUnderWine, OldPasswordOfAnotherTypeLeavesTheRegistryAsItWas) {
+  HKEY opened = nullptr;
+  ASSERT_EQ(::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kWinlogon, 0, KEY_ALL_ACCESS, &opened),
+            ERROR_SUCCESS);
+  const DWORD number = 1234;
+  ASSERT_EQ(::RegSetValueExA(opened, "DefaultPassword", 0, REG_DWORD,
+                             reinterpret_cast<const BYTE*>(&number), sizeof number),
+            ERROR_SUCCESS);
+  ::RegCloseKey(opened);
+  const std::optional<Bytes> before = RawValue(kWinlogon, "DefaultPassword");
+
+  const ProcessResult run = RunShutdownAs("win98");
+  EXPECT_EQ(run.exitCode, 1u) << run.output;
+  EXPECT_NE(run.output.find("error: Ung"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("'DefaultPassword'"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("ExitWindowsEx"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("RegSetValueExA"), std::string::npos) << run.output;
+  EXPECT_EQ(RawValue(kWinlogon, "DefaultUserName"), Sz("old user"));
+  EXPECT_EQ(RawValue(kWinlogon, "DefaultPassword"), before);
+  EXPECT_EQ(RawValue(kRunOnce, "VRN"), std::nullopt);
+  DeleteValue(HKEY_LOCAL_MACHINE, kWinlogon, "DefaultPassword");
+}
+
 }  // namespace
 }  // namespace veltrane
