@@ -63,8 +63,10 @@ std::string LinuxSettingsDirectory(const std::string& executableDirectory) {
 }
 
 std::string SettingsPlaceRefusal(const std::string& directory, const std::string& fileName) {
-  std::string refusal = Refusal("The settings folder", directory);
-  if (refusal.empty()) refusal = Refusal("The settings file", WithSlash(directory) + fileName);
+  std::string folder = directory;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  std::string refusal = Refusal("The settings folder", folder);
+  if (refusal.empty()) refusal = Refusal("The settings file", WithSlash(folder) + fileName);
   return refusal;
 }
 
