@@ -1,5 +1,6 @@
 // The two directions between the store and the controls: UpdateAll shows program
-// SelectedProgram, InputAll stores what the controls show. The steps keep their order because
+// SelectedProgram as it acts, InputAll stores what the controls show once the user has changed
+// any of it. The steps keep their order because
 // the data depends on it: the radio buttons' priority, the platform asked only when it decides,
 // the user name stored before the password is scrambled with it.
 
