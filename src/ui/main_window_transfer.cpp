@@ -1,8 +1,8 @@
 // The two directions between the store and the controls: UpdateAll shows program
 // SelectedProgram as it acts, InputAll stores what the controls show once the user has changed
-// any of it. The steps keep their order because
-// the data depends on it: the radio buttons' priority, the platform asked only when it decides,
-// the user name stored before the password is scrambled with it.
+// any of it. The steps keep their order because the data depends on it: the radio buttons'
+// priority, the platform asked only when it decides, the user name stored before the password
+// is scrambled with it.
 
 #include <cstdint>
 #include <string>
