@@ -31,6 +31,7 @@ void TMainWindow::UpdateAll() {
   ShutdownProgram& shown = state_.EditBuffer;
   Label1.SetCaption("Settings for shutdown program #");
   Label2.SetCaption(std::to_string(state_.SelectedProgram));
+  NameHeadingForScreenReaders();
   alarm_.GetProgram(state_.SelectedProgram, shown);
 
   Sunday.SetDown(shown.Days[0] != 0);
