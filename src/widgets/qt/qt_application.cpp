@@ -189,6 +189,12 @@ void QtApplication::ActivateWindow(Form& form) {
   if (window == nullptr || !window->isVisible() || !window->isEnabled()) return;
   window->raise();
   window->activateWindow();
+  // A Wayland compositor decides itself whether a window may take the focus, and without a
+  // token from a user's action it mostly refuses; the urgency hint at least marks the window
+  // in the taskbar.
+  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    QApplication::alert(window);
+  }
 }
 
 void QtApplication::UpdateWindow(Form& form) {
