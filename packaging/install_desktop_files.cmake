@@ -19,7 +19,16 @@ configure_file("${VELTRANE_PACKAGING_DIR}/veltrane-autostart.desktop.in"
                "${VELTRANE_GENERATED_DIR}/veltrane-autostart.desktop" @ONLY)
 file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/share/applications" TYPE FILE
      FILES "${VELTRANE_GENERATED_DIR}/veltrane.desktop")
-file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/share/veltrane" TYPE FILE
+# Installed for the whole system (the Debian package, under /usr), the autostart entry goes
+# where every user's desktop session looks, so a plan runs without anyone copying it; a user
+# switches it off with an entry of the same name and Hidden=true in ~/.config/autostart.
+# Elsewhere (a user's own prefix) it waits in share/veltrane to be copied by whoever wants it.
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  set(autostart_dir "/etc/xdg/autostart")
+else()
+  set(autostart_dir "${CMAKE_INSTALL_PREFIX}/share/veltrane")
+endif()
+file(INSTALL DESTINATION "${autostart_dir}" TYPE FILE
      FILES "${VELTRANE_GENERATED_DIR}/veltrane-autostart.desktop")
 
 # The link is relative, so the installed tree can be moved as a whole.

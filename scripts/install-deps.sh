@@ -9,10 +9,15 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 APT=($SUDO apt-get -o DPkg::Lock::Timeout=600)
 
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev libsystemd-dev fonts-wine fonts-liberation2)
+# qt6-wayland: Qt's platform for Wayland desktops. libxkbcommon-dev: Qt's CMake files look
+# for it at every configure and warn where it is missing.
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev libsystemd-dev fonts-wine fonts-liberation2
+          qt6-wayland libxkbcommon-dev)
 if [ "${1:-}" = "test" ]; then
   packages+=(libgtest-dev libgmock-dev python3 python3-dbusmock dbus dbus-daemon xvfb xauth openbox
              trayer xdotool x11-utils imagemagick clang-format dpkg-dev file clang libclang-rt-14-dev)
+  # The accessibility tree read as a screen reader does; a headless Wayland compositor.
+  packages+=(at-spi2-core python3-pyatspi weston)
   # The Windows cross build (MinGW-w64, GoogleTest's sources) and its suites under Wine.
   packages+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 googletest
              wine wine64)

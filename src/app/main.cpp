@@ -2,6 +2,7 @@
 // and the end in their fixed order.
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,17 @@
 #include "system/linux/linux_system.h"
 #include "ui/about_box.h"
 #include "ui/main_window.h"
+#include "widgets/qt/display_check.h"
 #include "widgets/qt/paint_counter.h"
 #include "widgets/qt/qt_application.h"
 
 int main(int argc, char** argv) {
+  const std::string noDisplay = veltrane::widgets::MissingDisplayMessage(
+      argc > 0 ? argv[0] : "veltrane", [](const char* name) { return std::getenv(name); });
+  if (!noDisplay.empty()) {
+    std::fprintf(stderr, "%s\n", noDisplay.c_str());
+    return 1;
+  }
   veltrane::LinuxSystem system;
   // Declared before everything that uses it, so it is destroyed last: every handler and tick
   // may rely on the store until the windows are gone.

@@ -142,6 +142,10 @@ class TMainWindow final : public widgets::Form, public CountdownWindow, public E
   void LayOutProgramControls();
   void LayOutSideControls();
   void LayOutCommands();
+  // Names and roles that screen readers read.
+  void NameControlsForScreenReaders();
+  // The heading as one text: "Settings for shutdown program #" and the number.
+  void NameHeadingForScreenReaders();
   // Connects each event to its handler.
   void WireEvents();
 

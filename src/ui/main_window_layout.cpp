@@ -221,6 +221,7 @@ void TMainWindow::LayOut() {
   LayOutProgramControls();
   LayOutSideControls();
   LayOutCommands();
+  NameControlsForScreenReaders();
 
   Timer1.SetInterval(1000);
   Timer1.SetEnabled(false);

@@ -32,6 +32,7 @@ void TMainWindow::UpdateAll() {
   ShutdownProgram& shown = state_.EditBuffer;
   Label1.SetCaption("Settings for shutdown program #");
   Label2.SetCaption(std::to_string(state_.SelectedProgram));
+  NameHeadingForScreenReaders();
   ShutdownProgram stored;
   alarm_.GetProgram(state_.SelectedProgram, stored);
   // Shown as it acts: what the due check and the countdown make of the same bytes.

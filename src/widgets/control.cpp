@@ -55,6 +55,18 @@ void Control::SetHint(std::string hint) {
   TellInheritors(Property::Hint);
 }
 
+void Control::SetAccessibleName(std::string name) {
+  if (accessibleName_ == name) return;
+  accessibleName_ = std::move(name);
+  Changed(Property::Accessible);
+}
+
+void Control::SetAccessibleRole(AccessibleRole role) {
+  if (accessibleRole_ == role) return;
+  accessibleRole_ = role;
+  Changed(Property::Accessible);
+}
+
 void Control::TellInheritors(Property what) {
   const auto* container = dynamic_cast<const Container*>(this);
   if (container == nullptr) return;

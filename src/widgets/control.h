@@ -11,6 +11,11 @@ namespace veltrane::widgets {
 class Container;
 
 // Left, top, width and height in pixels, within the parent's client area.
+// What a screen reader is told a control is. Default leaves it to the control's kind; a flat
+// button takes whichever its use calls for, and Hidden keeps a part of a longer text (read
+// through another control's name) out of the reading.
+enum class AccessibleRole { Default, PushButton, ToggleButton, CheckBox, RadioButton, Hidden };
+
 struct Place {
   int left = 0;
   int top = 0;
@@ -58,6 +63,12 @@ class Control : public Component {
   void SetColor(Color color);
   Color GetColor() const { return color_; }
 
+  // The name a screen reader reads; empty takes the caption without its accelerator mark.
+  void SetAccessibleName(std::string name);
+  const std::string& AccessibleName() const { return accessibleName_; }
+  void SetAccessibleRole(AccessibleRole role);
+  AccessibleRole GetAccessibleRole() const { return accessibleRole_; }
+
   // Whether the Tab key stops here; a mouse click still focuses a control that takes focus.
   void SetTabStop(bool tabStop);
   bool TabStop() const { return tabStop_; }
@@ -82,6 +93,8 @@ class Control : public Component {
   Font font_;
   bool ownFont_ = false;
   Color color_ = colors::ButtonFace;
+  std::string accessibleName_;
+  AccessibleRole accessibleRole_ = AccessibleRole::Default;
   bool tabStop_ = false;
   int tabOrder_ = 0;
 };

@@ -46,6 +46,7 @@ enum class Property {
   Bevel,
   BorderStyle,
   Icon,
+  Accessible,  // name and role for screen readers
   ActiveControl,
   Interval,
   Active,

@@ -30,7 +30,8 @@ DEB="$WORK/out/veltrane_2.0.2_amd64.deb"
 pass "cpack made $(basename "$DEB")"
 
 # What the package holds, with the rights of each: the program and its guide in a folder of
-# their own, the link in bin/, the menu entry, the icons and the autostart entry to copy.
+# their own, the link in bin/, the menu entry, the icons, and the autostart entry where every
+# user's session starts it (kept as the administrator's file across upgrades).
 dpkg-deb -c "$DEB" |
   awk '{ path = $6; for (i = 7; i <= NF; i++) path = path " " $i; print $1 " " path }' \
     >"$WORK/contents"
@@ -39,15 +40,16 @@ for entry in \
   "-rw-r--r-- ./usr/lib/veltrane/VELTRANE.HLP" \
   "lrwxrwxrwx ./usr/bin/veltrane -> ../lib/veltrane/veltrane" \
   "-rw-r--r-- ./usr/share/applications/veltrane.desktop" \
-  "-rw-r--r-- ./usr/share/veltrane/veltrane-autostart.desktop" \
+  "-rw-r--r-- ./etc/xdg/autostart/veltrane-autostart.desktop" \
   "-rw-r--r-- ./usr/share/icons/hicolor/16x16/apps/veltrane.png" \
   "-rw-r--r-- ./usr/share/icons/hicolor/48x48/apps/veltrane.png" \
   "-rw-r--r-- ./usr/share/icons/hicolor/256x256/apps/veltrane.png"; do
   check "holds $entry" "does not hold $entry" grep -qxF -- "$entry" "$WORK/contents"
 done
-check "holds nothing outside /usr and no settings file" \
-  "also holds: $(grep -vE ' \./usr/' "$WORK/contents" | grep -v ' \./$'; grep VRN20 "$WORK/contents")" \
-  bash -c "! grep -vE ' \./usr/' '$WORK/contents' | grep -qv ' \./\$' && ! grep -q VRN20 '$WORK/contents'"
+OUTSIDE=' \./(usr/|etc/$|etc/xdg/$|etc/xdg/autostart/)'
+check "holds nothing outside /usr but the autostart entry, and no settings file" \
+  "also holds: $(grep -vE "$OUTSIDE" "$WORK/contents" | grep -v ' \./$'; grep VRN20 "$WORK/contents")" \
+  bash -c "! grep -vE '$OUTSIDE' '$WORK/contents' | grep -qv ' \./\$' && ! grep -q VRN20 '$WORK/contents'"
 
 field() { dpkg-deb -f "$DEB" "$1"; }
 check "package veltrane 2.0.2 for amd64" "control: $(field Package) $(field Version) $(field Architecture)" \
@@ -59,6 +61,14 @@ for library in libc6 libqt6widgets6 libqt6gui6 libqt6core6 libsystemd0; do
 done
 
 dpkg-deb -x "$DEB" "$WORK/root"
+dpkg-deb -e "$DEB" "$WORK/control"
+check "the autostart entry is a conffile" "conffiles: $(cat "$WORK/control/conffiles" 2>&1)" \
+  grep -qxF /etc/xdg/autostart/veltrane-autostart.desktop "$WORK/control/conffiles"
+AUTOSTART="$WORK/root/etc/xdg/autostart/veltrane-autostart.desktop"
+check "the autostart entry starts the installed program" \
+  "autostart entry: $(grep -E '^(Exec|Hidden|Type)=' "$AUTOSTART" 2>&1 | tr '\n' ' ')" \
+  bash -c "grep -qxF 'Exec=\"/usr/lib/veltrane/veltrane\"' '$AUTOSTART' &&
+           grep -qxF Type=Application '$AUTOSTART' && ! grep -q '^Hidden=true' '$AUTOSTART'"
 check "the menu entry starts the installed program" \
   "menu entry: $(grep '^Exec=' "$WORK/root/usr/share/applications/veltrane.desktop")" \
   grep -qxF 'Exec="/usr/lib/veltrane/veltrane"' "$WORK/root/usr/share/applications/veltrane.desktop"

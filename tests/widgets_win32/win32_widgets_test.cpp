@@ -310,5 +310,28 @@ TEST_F(Win32WidgetsTest, TheTrayIconIsAddedAgainOnTaskbarCreatedAndItsClickReach
   EXPECT_EQ(calls, (std::vector<DWORD>{NIM_ADD, NIM_ADD, NIM_DELETE}));
 }
 
+// Accessibility clients (oleacc's standard proxies) read a window's text as its name.
+TEST_F(Win32WidgetsTest, DrawnControlsGiveAccessibilityClientsTheirNamesAsWindowTexts) {
+  SpeedButton lamp{group, "Lamp"};
+  lamp.SetAccessibleName("Monday");
+  button.SetCaption("&Back");
+  label.SetCaption("Hour");
+  group.SetCaption("Ti&me && date");
+  ShowForm();
+  struct Row {
+    const Control& control;
+    const char* name;
+  };
+  const Row rows[] = {{lamp, "Monday"}, {button, "Back"}, {label, "Hour"}, {group, "Time & date"}};
+  for (const Row& row : rows) {
+    EXPECT_EQ(TextOf(Window(row.control)), row.name) << row.control.Name();
+  }
+  // A caption read within another control's name is left out; a native control keeps its text.
+  label.SetAccessibleRole(AccessibleRole::Hidden);
+  check.SetCaption("&Forced");
+  EXPECT_EQ(TextOf(Window(label)), "");
+  EXPECT_EQ(TextOf(Window(check)), "&Forced");
+}
+
 }  // namespace
 }  // namespace veltrane::widgets

@@ -66,6 +66,8 @@ const char* PropertyName(Property what) {
       return "BorderStyle";
     case Property::Icon:
       return "Icon";
+    case Property::Accessible:
+      return "Accessible";
     case Property::ActiveControl:
       return "ActiveControl";
     case Property::Interval:

@@ -7,8 +7,12 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
+#include <cstdio>
+#include <cstdlib>
 
 #include "widgets/form.h"
+#include "widgets/qt/accessible_control.h"
+#include "widgets/qt/display_check.h"
 #include "widgets/qt/font_loader.h"
 #include "widgets/qt/help_viewer.h"
 #include "widgets/qt/hint_filter.h"
@@ -34,11 +38,71 @@ QMessageBox::Icon ToQtIcon(MessageIcon icon) {
   return QMessageBox::NoIcon;
 }
 
+// While the platform is made: Qt's own lines about it are held back, and its fatal failure (no
+// display could be opened) ends the program with one line and status 1 instead of a core dump.
+struct PlatformStart {
+  struct Held {
+    QtMsgType type;
+    std::string category;
+    QString text;
+  };
+  std::string program;
+  QtMessageHandler previous = nullptr;
+  std::vector<Held> held;
+};
+PlatformStart* platformStart = nullptr;
+
+void PassOn(QtMessageHandler handler, QtMsgType type, const QMessageLogContext& context,
+            const QString& text) {
+  if (handler != nullptr) {
+    handler(type, context, text);
+  } else {
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+  }
+}
+
+void HoldPlatformMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  const std::string category = context.category != nullptr ? context.category : "";
+  if (type == QtFatalMsg) {
+    std::string reason = FromQString(text);
+    for (const PlatformStart::Held& held : platformStart->held) {
+      if (held.text.contains(QLatin1String("display"))) {
+        reason = "Qt: " + FromQString(held.text);
+        break;
+      }
+    }
+    std::fprintf(stderr, "%s\n", UnreachableDisplayMessage(platformStart->program, reason).c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  if (category.starts_with("qt.qpa")) {
+    platformStart->held.push_back({type, category, text});
+  } else {
+    PassOn(platformStart->previous, type, context, text);
+  }
+}
+
+std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv) {
+  PlatformStart start;
+  start.program = argc > 0 ? argv[0] : "veltrane";
+  platformStart = &start;
+  start.previous = qInstallMessageHandler(HoldPlatformMessages);
+  auto app = std::make_unique<QApplication>(argc, argv);
+  qInstallMessageHandler(start.previous);
+  platformStart = nullptr;
+  for (const PlatformStart::Held& held : start.held) {
+    const QMessageLogContext context(nullptr, 0, nullptr, held.category.c_str());
+    PassOn(start.previous, held.type, context, held.text);
+  }
+  return app;
+}
+
 }  // namespace
 
 QtApplication::QtApplication(int& argc, char** argv) {
-  if (QApplication::instance() == nullptr) ownApp_ = std::make_unique<QApplication>(argc, argv);
+  if (QApplication::instance() == nullptr) ownApp_ = MakeApplication(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
+  InstallAccessibleControlFactory();
   msSansSerif_ = FromQString(widgets::MsSansSerifFamily());
   msSansSerifStandIn_ = FromQString(widgets::MsSansSerifStandInFamily());
   QFont font = ToQFont(Font{}, ToQString(msSansSerif_), ToQString(msSansSerifStandIn_));
@@ -125,6 +189,12 @@ void QtApplication::ActivateWindow(Form& form) {
   if (window == nullptr || !window->isVisible() || !window->isEnabled()) return;
   window->raise();
   window->activateWindow();
+  // A Wayland compositor decides itself whether a window may take the focus, and without a
+  // token from a user's action it mostly refuses; the urgency hint at least marks the window
+  // in the taskbar.
+  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    QApplication::alert(window);
+  }
 }
 
 void QtApplication::UpdateWindow(Form& form) {

@@ -2,6 +2,7 @@
 
 #include "widgets/container.h"
 #include "widgets/form.h"
+#include "widgets/qt/accessible_control.h"
 #include "widgets/qt/qt_application.h"
 #include "widgets/qt/qt_convert.h"
 #include "widgets/qt/qt_peer.h"
@@ -20,6 +21,17 @@ QWidget* QtControlPeer::ParentWidget() const {
 
 void QtControlPeer::Init(QWidget* widget) {
   widget_ = widget;
+  switch (control_.Kind()) {
+    case ComponentKind::Form:
+    case ComponentKind::SpeedButton:
+    case ComponentKind::CheckBox:
+    case ComponentKind::RadioButton:
+    case ComponentKind::Label:
+      MarkAccessibleControl(*widget_);
+      break;
+    default:
+      break;
+  }
   widget_->setObjectName(ToQString(control_.Name()));
   for (int p = 0; p <= static_cast<int>(Property::Active); ++p) Apply(static_cast<Property>(p));
 }
@@ -68,6 +80,15 @@ void QtControlPeer::Apply(Property what) {
     case Property::TabStop:
       widget_->setFocusPolicy(FocusPolicy());
       break;
+    case Property::Accessible: {
+      AccessibleRole role = control_.GetAccessibleRole();
+      if (role == AccessibleRole::Default && control_.Kind() == ComponentKind::RadioButton) {
+        role = AccessibleRole::RadioButton;
+      }
+      SetAccessibleRole(*widget_, role);
+      widget_->setAccessibleName(ToQString(control_.AccessibleName()));
+      break;
+    }
     case Property::TabOrder:
       if (control_.OwnerForm().Visible()) RebuildTabChain(control_.OwnerForm());
       break;

@@ -1,10 +1,14 @@
 #include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "widgets/container.h"
 #include "widgets/form.h"
+#include "widgets/group_box.h"
+#include "widgets/label.h"
 #include "widgets/radio_button.h"
+#include "widgets/speed_button.h"
 #include "widgets/win32/win32_application.h"
 #include "widgets/win32/win32_peer.h"
 
@@ -13,6 +17,34 @@ namespace veltrane::widgets {
 namespace {
 
 constexpr const char* kPeerProperty = "VeltranePeer";
+
+// What a screen reader reads for a control: its accessible name, else its caption without
+// the accelerator marks ("&&" reads "&").
+std::string AccessibleText(const Control& control) {
+  if (control.GetAccessibleRole() == AccessibleRole::Hidden) return {};
+  if (!control.AccessibleName().empty()) return control.AccessibleName();
+  std::string caption;
+  if (const auto* button = dynamic_cast<const SpeedButton*>(&control)) caption = button->Caption();
+  if (const auto* label = dynamic_cast<const Label*>(&control)) caption = label->Caption();
+  if (const auto* box = dynamic_cast<const GroupBox*>(&control)) caption = box->Caption();
+  std::string text;
+  for (std::size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == '&' && i + 1 < caption.size()) ++i;
+    text += caption[i];
+  }
+  return text;
+}
+
+// The flat buttons, lamps, labels and groups are drawn by us from their captions; their
+// window texts are what accessibility clients (oleacc's proxies, screen readers) read.
+bool DrawnByUs(HWND window) {
+  char name[64] = {};
+  GetClassNameA(window, name, sizeof(name));
+  const std::string className = name;
+  return className == Win32Application::kSpeedButtonClass ||
+         className == Win32Application::kPaintedClass ||
+         className == Win32Application::kGroupBoxClass;
+}
 
 }  // namespace
 
@@ -153,6 +185,13 @@ void Win32ControlPeer::Apply(Property what) {
       break;
     case Property::TabOrder:
       if (control_.OwnerForm().Visible()) ApplyTabOrder(control_.OwnerForm());
+      break;
+    case Property::Accessible:
+      if (DrawnByUs(window_)) SetWindowTextA(window_, AccessibleText(control_).c_str());
+      break;
+    case Property::Caption:
+      if (DrawnByUs(window_)) SetWindowTextA(window_, AccessibleText(control_).c_str());
+      ApplyOwn(what);
       break;
     default:
       ApplyOwn(what);

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The tray of today's Linux desktops: a StatusNotifierItem registered with the panel's
+# org.kde.StatusNotifierWatcher (a python-dbusmock stand-in on the run's own session bus), on
+# a private X display, in dry-run mode. Minimize hides the window and registers the item (not
+# an X tray icon); the panel's Activate on the item brings the window back.
+#
+#   tray_sni_e2e.sh VELTRANE
+set -euo pipefail
+
+if [ $# -ne 1 ]; then
+  echo "usage: $0 VELTRANE" >&2
+  exit 2
+fi
+VELTRANE=$1
+HERE=$(cd "$(dirname "$0")" && pwd)
+
+# shellcheck source=x_session.sh
+source "$HERE/x_session.sh"
+# shellcheck source=e2e_checks.sh
+source "$HERE/e2e_checks.sh"
+x_session_own_bus "$0" "$@"
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/veltrane-sni.XXXXXX")
+PIDS=()
+cleanup() {
+  local i
+  for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do stop_process "${PIDS[i]}"; done
+  x_session_stop
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+export XDG_CONFIG_HOME="$WORK/config"
+mkdir -p "$XDG_CONFIG_HOME"
+x_session_start
+
+watcher_ready() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.GetNameOwner string:org.kde.StatusNotifierWatcher
+}
+(cd "$HERE" && exec /usr/bin/python3 -m dbusmock --session --template status_notifier_watcher.py \
+  -l "$WORK/watcher.log") >"$WORK/watcher.out" 2>&1 &
+PIDS+=($!)
+wait_until 20 "the mock StatusNotifierWatcher" watcher_ready
+
+registered_items() {
+  dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+    org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
+    string:RegisteredStatusNotifierItems | sed -n 's/^ *string "\(.*\)"$/\1/p'
+}
+has_registered_item() { [ -n "$(registered_items)" ]; }
+no_visible_window() { ! has_visible_window "$1"; }
+
+VELTRANE_DRY_RUN=1 "$VELTRANE" >"$WORK/app.out" 2>"$WORK/app.err" &
+APP=$!
+PIDS+=("$APP")
+wait_until 30 "the window" has_visible_window "$APP"
+WINDOW=$(visible_window_of "$APP")
+pass "the window is shown"
+
+# Minimize: 81 x 33 at 16, 336 in the client area.
+xdotool mousemove --window "$WINDOW" 56 352 click 1
+check "Minimize hid the window" "the window is still shown after Minimize" \
+  wait_until 10 "the window to go" no_visible_window "$APP"
+if wait_until 10 "an item registered with the watcher" has_registered_item; then
+  ITEM=$(registered_items | head -n 1)
+  pass "a StatusNotifierItem registered: $ITEM"
+else
+  fail "no StatusNotifierItem registered with the watcher"
+  ITEM=""
+fi
+no_docked_icon() { [ -z "$(docked_tray_icons)" ]; }
+check "no icon docked in the X tray" "an icon docked in trayer: $(docked_tray_icons)" no_docked_icon
+
+if [ -n "$ITEM" ]; then
+  # A name may carry the item's path after the bus name ("name/path"); Qt gives the name.
+  dbus-send --session --print-reply --dest="${ITEM%%/*}" /StatusNotifierItem \
+    org.kde.StatusNotifierItem.Activate int32:0 int32:0 >"$WORK/activate.out" 2>&1 ||
+    fail "Activate on $ITEM: $(cat "$WORK/activate.out")"
+  check "Activate on the item brought the window back" "the window stays hidden after Activate" \
+    wait_until 10 "the window to come back" has_visible_window "$APP"
+fi
+check "the program still runs" "the program ended" kill -0 "$APP"
+
+if ((FAILURES > 0)); then
+  echo "--- stderr of the program:" >&2
+  cat "$WORK/app.err" >&2 || true
+  exit 1
+fi
+echo "all StatusNotifierItem checks passed"
