@@ -16,4 +16,10 @@ void HeadlessWindow::UpdateAll() {
   disableHints = alarm_.DisableHints();
 }
 
+void HeadlessWindow::LeaveShutdownMode() {
+  locked = false;
+  abortShown = false;
+  timerStopped = false;
+}
+
 }  // namespace veltrane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/countdown_window.h"
 #include "engine/module_state.h"
@@ -21,6 +22,10 @@ class HeadlessWindow : public CountdownWindow {
   void ShowAbortButton() override { abortShown = true; }
   void BringWindowToFront() override { broughtToFront = true; }
   void StopTimer() override { timerStopped = true; }
+  void LeaveShutdownMode() override;
+  void AnnounceCountdown(const std::string& text) override { announcements.push_back(text); }
+  void WithdrawAnnouncement() override { ++withdrawals; }
+  void TellRefusal(const std::string& text) override { refusals.push_back(text); }
 
   ShutdownProgram shown{};  // the values "in the controls", password scrambled as stored
   bool startMinimized = false;
@@ -31,6 +36,9 @@ class HeadlessWindow : public CountdownWindow {
   bool abortShown = false;
   bool broughtToFront = false;
   bool timerStopped = false;
+  std::vector<std::string> announcements;
+  int withdrawals = 0;
+  std::vector<std::string> refusals;
 
  private:
   TAlarm& alarm_;

@@ -12,6 +12,11 @@ namespace veltrane {
 // the token calls stay real, since they change nothing outside the process.
 class Win32Power {
  public:
+  // The real ExitWindowsEx, or a stand-in that sees its exact arguments (for tests: a real
+  // request would end the test's own session).
+  using ExitWindowsExCall = bool (*)(std::uint32_t flags, std::uint32_t reserved);
+  void SetExitWindowsExCall(ExitWindowsExCall call) { exitWindowsEx_ = call; }
+
   Handle GetCurrentProcess();
   bool OpenProcessToken(Handle process, std::uint32_t desiredAccess, Handle& token);
   bool LookupPrivilegeValueA(const char* systemName, const std::string& name, Luid& luid);
@@ -19,6 +24,12 @@ class Win32Power {
                              const TokenPrivileges& newState, std::uint32_t bufferLength,
                              std::uint32_t* returnLength);
   bool ExitWindowsEx(std::uint32_t flags, std::uint32_t reserved);
+  std::uint32_t GetLastError();
+  // The system's text for the code, in the user's language (the wide call, as UTF-8).
+  std::string FormatMessageA(std::uint32_t code);
+
+ private:
+  ExitWindowsExCall exitWindowsEx_ = nullptr;
 };
 
 // The flags in the names of the Windows constants, "EWX_REBOOT | EWX_FORCE".
