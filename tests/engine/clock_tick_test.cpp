@@ -281,8 +281,7 @@ TEST_F(ClockTickTest, AnnouncementNamesActionSpanAndProgram) {
     state.ShutdownInProgress = false;
     window.UpdateAll();
     clock.StartCountdown(ClockTick::Choice::ShownProgram);
-    ASSERT_FALSE(window.announcements.empty());
-    EXPECT_EQ(window.announcements.back(), c.text);
+    EXPECT_EQ(window.announcement, c.text);
   }
 }
 
@@ -307,8 +306,9 @@ TEST_F(ClockTickTest, RefusedRequestLeavesTheRunGoingAndSaysWhy) {
   EXPECT_FALSE(window.timerStopped);
   EXPECT_FALSE(window.locked);
   EXPECT_FALSE(window.abortShown);
-  EXPECT_EQ(window.refusals, std::vector<std::string>{
-                                 "The system refused to turn the power off: Access is denied."});
+  EXPECT_EQ(window.refusals, 1);
+  EXPECT_EQ(window.refusal, "The system refused to turn the power off: Access is denied.");
+  EXPECT_EQ(window.announcement, "") << "the countdown's notice went before the request";
   const std::vector<std::string> calls = CallsSinceMark();
   const std::vector<std::string> tail(calls.end() - 4, calls.end());
   EXPECT_EQ(tail[0], "window.LeaveShutdownMode");
