@@ -35,6 +35,8 @@ std::string DescribeExitFlags(std::uint32_t flags) {
   return text;
 }
 
+Win32Power::Win32Power() : exitWindowsEx_(&::ExitWindowsEx) {}
+
 Handle Win32Power::GetCurrentProcess() {
   return reinterpret_cast<Handle>(::GetCurrentProcess());
 }
@@ -78,8 +80,7 @@ bool Win32Power::ExitWindowsEx(std::uint32_t flags, std::uint32_t reserved) {
     std::fflush(stderr);
     return true;
   }
-  if (exitWindowsEx_ != nullptr) return exitWindowsEx_(flags, reserved);
-  return ::ExitWindowsEx(flags, reserved) != 0;
+  return exitWindowsEx_(flags, reserved) != 0;
 }
 
 std::uint32_t Win32Power::GetLastError() {

@@ -12,9 +12,12 @@ namespace veltrane {
 // the token calls stay real, since they change nothing outside the process.
 class Win32Power {
  public:
-  // The real ExitWindowsEx, or a stand-in that sees its exact arguments (for tests: a real
-  // request would end the test's own session).
-  using ExitWindowsExCall = bool (*)(std::uint32_t flags, std::uint32_t reserved);
+  Win32Power();
+  // The function called as ExitWindowsEx: the real one, or for tests a stand-in of the same
+  // type that sees the exact arguments of the real call (a real request would end the test's
+  // own session).
+  // BOOL WINAPI (UINT, DWORD), without the Windows headers here.
+  using ExitWindowsExCall = int(__stdcall*)(unsigned int flags, unsigned long reserved);
   void SetExitWindowsExCall(ExitWindowsExCall call) { exitWindowsEx_ = call; }
 
   Handle GetCurrentProcess();
@@ -29,7 +32,7 @@ class Win32Power {
   std::string FormatMessageA(std::uint32_t code);
 
  private:
-  ExitWindowsExCall exitWindowsEx_ = nullptr;
+  ExitWindowsExCall exitWindowsEx_;
 };
 
 // The flags in the names of the Windows constants, "EWX_REBOOT | EWX_FORCE".
