@@ -12,6 +12,7 @@
 #include "system/linux/linux_system.h"
 #include "ui/about_box.h"
 #include "ui/main_window.h"
+#include "widgets/linux/desktop_notices.h"
 #include "widgets/qt/display_check.h"
 #include "widgets/qt/paint_counter.h"
 #include "widgets/qt/qt_application.h"
@@ -33,8 +34,11 @@ int main(int argc, char** argv) {
   const bool anotherInstanceRunning =
       veltrane::ModuleStartup(system, alarm, state, args).anotherInstanceRunning;
 
+  // Outlives the application that watches it.
+  veltrane::widgets::DesktopNotices notices;
   veltrane::widgets::QtApplication app(argc, argv);
   veltrane::widgets::InstallPaintCounterIfAsked();
+  app.SetNoticeChannel(&notices);
   app.SetTitle(veltrane::kApplicationTitle);
   if (anotherInstanceRunning) {
     // The loop ends at its first turn: after the window's first activation, before any tick,

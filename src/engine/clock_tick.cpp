@@ -4,6 +4,8 @@
 #include <array>
 #include <limits>
 
+#include "engine/exit_action.h"
+
 namespace veltrane {
 namespace {
 
@@ -18,6 +20,11 @@ constexpr std::int32_t kSecondsPerWrap = 4294967;
 std::int32_t ClampToInt32(std::int64_t value) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(
       value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+bool SameMinute(const SystemTime& a, const SystemTime& b) {
+  return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay && a.wHour == b.wHour &&
+         a.wMinute == b.wMinute;
 }
 
 }  // namespace
@@ -48,8 +55,13 @@ void ClockTick::Timer1Timer() {
   if (state_.ShutdownInProgress) {
     if (NowSeconds(state_.CountdownStart) > state_.CountdownEnd) {
       window_.StopTimer();
+      window_.WithdrawAnnouncement();
       alarm_.SaveSettings();
-      alarm_.ExecuteShutdown(application_);
+      const ShutdownOutcome outcome = alarm_.ExecuteShutdown(application_);
+      if (outcome.refused) {
+        ResumeAfterRefusal(outcome.message);
+        return;
+      }
     }
     // Each number reads the clock afresh, so the three may straddle the edge of a second.
     const auto secondsLeft = [this] {
@@ -65,7 +77,22 @@ void ClockTick::Timer1Timer() {
   }
 
   window_.SetCaption(weekdayName + ", " + system_.FormatLongTime(now));
-  if (alarm_.FindDueProgram()) StartCountdown(Choice::DueProgram);
+  // The due check matches the whole minute: a program the system has just refused would be
+  // found again at once, and again after each refusal.
+  if (alarm_.FindDueProgram() && !(refused_ && alarm_.CurrentProgramNumber() == refused_->program &&
+                                   SameMinute(now, refused_->at))) {
+    StartCountdown(Choice::DueProgram);
+  }
+}
+
+void ClockTick::ResumeAfterRefusal(const std::string& message) {
+  refused_ = Refused{alarm_.CurrentProgramNumber(), system_.GetLocalTime()};
+  state_.ShutdownInProgress = false;
+  window_.LeaveShutdownMode();
+  window_.TellRefusal(message);
+  const SystemTime now = system_.GetLocalTime();
+  window_.SetCaption(std::string(kWeekdayNames[now.wDayOfWeek]) + ", " +
+                     system_.FormatLongTime(now));
 }
 
 void ClockTick::StartCountdown(Choice choice) {
@@ -83,6 +110,10 @@ void ClockTick::StartCountdown(Choice choice) {
   state_.CountdownEnd =
       ClampToInt32(std::int64_t{state_.CountdownStart} + state_.EditBuffer.DelaySeconds.get());
   if (state_.EditBuffer.BringToFront != 0) window_.BringWindowToFront();
+  window_.AnnounceCountdown(
+      std::string(ActionTitle(ExitFlags(state_.EditBuffer))) + " in " +
+      DescribeSpan(std::int64_t{state_.CountdownEnd} - state_.CountdownStart) +
+      " \u2014 shutdown program " + std::to_string(state_.SelectedProgram));
 }
 
 }  // namespace veltrane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/countdown_window.h"
@@ -30,11 +31,21 @@ class ClockTick {
   std::int32_t NowSeconds(std::int32_t start);
 
  private:
+  // The system refused the action: the run goes on idle and the user is told why.
+  void ResumeAfterRefusal(const std::string& message);
+
+  // The program whose action was last refused, and when.
+  struct Refused {
+    std::int32_t program = 0;
+    SystemTime at;
+  };
+
   TAlarm& alarm_;
   System& system_;
   CountdownWindow& window_;
   ModuleState& state_;
   EndRequest& application_;
+  std::optional<Refused> refused_;
 };
 
 }  // namespace veltrane

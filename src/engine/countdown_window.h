@@ -23,6 +23,19 @@ class CountdownWindow {
   virtual void BringWindowToFront() = 0;
   // No further ticks come.
   virtual void StopTimer() = 0;
+  // Back from shutdown-in-progress: the controls unlocked, Exit in place of Abort, the timer
+  // ticking again.
+  virtual void LeaveShutdownMode() = 0;
+
+  // Telling the user never waits for an answer: nobody may be at the machine, and the clock
+  // must go on for the next program of the plan.
+  // A countdown started: what will happen and when, where the user looks even with the
+  // window hidden, with a way to abort it.
+  virtual void AnnounceCountdown(const std::string& text) = 0;
+  // The countdown is over; its announcement goes.
+  virtual void WithdrawAnnouncement() = 0;
+  // The system refused the action: what and why.
+  virtual void TellRefusal(const std::string& text) = 0;
 };
 
 }  // namespace veltrane

@@ -21,4 +21,10 @@ void HeadlessWindow::UpdateAll() {
   disableHints = alarm_.DisableHints();
 }
 
+void HeadlessWindow::LeaveShutdownMode() {
+  locked = false;
+  abortShown = false;
+  timerStopped = false;
+}
+
 }  // namespace veltrane

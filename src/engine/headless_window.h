@@ -12,7 +12,10 @@ namespace veltrane {
 // values are a record of their own, which a caller may edit as a user edits the controls.
 class HeadlessWindow : public CountdownWindow {
  public:
-  HeadlessWindow(TAlarm& alarm, ModuleState& state) : alarm_(alarm), state_(state) {}
+  // The announcement's room is taken once: a countdown's text never makes the heap grow.
+  HeadlessWindow(TAlarm& alarm, ModuleState& state) : alarm_(alarm), state_(state) {
+    announcement.reserve(kAnnouncementRoom);
+  }
 
   void InputAll() override;
   void UpdateAll() override;
@@ -21,6 +24,13 @@ class HeadlessWindow : public CountdownWindow {
   void ShowAbortButton() override { abortShown = true; }
   void BringWindowToFront() override { broughtToFront = true; }
   void StopTimer() override { timerStopped = true; }
+  void LeaveShutdownMode() override;
+  void AnnounceCountdown(const std::string& text) override { announcement = text; }
+  void WithdrawAnnouncement() override { announcement.clear(); }
+  void TellRefusal(const std::string& text) override {
+    refusal = text;
+    ++refusals;
+  }
 
   ShutdownProgram shown{};  // the values "in the controls", password scrambled as stored
   bool startMinimized = false;
@@ -31,6 +41,11 @@ class HeadlessWindow : public CountdownWindow {
   bool abortShown = false;
   bool broughtToFront = false;
   bool timerStopped = false;
+  static constexpr std::size_t kAnnouncementRoom = 128;
+  // The last of each, so that a long run keeps no growing record.
+  std::string announcement;  // "" once withdrawn
+  std::string refusal;
+  int refusals = 0;
 
  private:
   TAlarm& alarm_;

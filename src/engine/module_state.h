@@ -9,7 +9,7 @@ namespace veltrane {
 // The state of the main window's module: one per run, made by app/ and handed to the clock
 // tick and the window. Touched on the user-interface thread only.
 struct ModuleState {
-  bool ShutdownInProgress = false;   // set once a countdown starts; never cleared
+  bool ShutdownInProgress = false;   // from a countdown's start until the run ends or is refused
   std::int32_t SelectedProgram = 1;  // 1..10, the program the window shows
   bool RunNowAtStart = false;        // the command line named a program to run at once
   ShutdownProgram EditBuffer{};      // the shown program as last loaded from the store

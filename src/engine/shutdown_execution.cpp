@@ -1,27 +1,25 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/exit_action.h"
 #include "store/alarm.h"
-#include "system/registry.h"
 
 namespace veltrane {
 namespace {
 
-// Every action byte that is set is or-ed in, so a damaged record with two actions asks for
-// both; a record with none logs off (EWX_LOGOFF is 0).
-std::uint32_t ExitFlags(const ShutdownProgram& program) {
-  std::uint32_t flags = 0;
-  if (program.LogOff != 0) flags |= kEWX_LOGOFF;
-  if (program.PowerOff != 0) flags |= kEWX_POWEROFF;
-  if (program.Reboot != 0) flags |= kEWX_REBOOT;
-  if (program.ShutDown != 0) flags |= kEWX_SHUTDOWN;
-  if (program.Forced != 0) flags |= kEWX_FORCE;
-  return flags;
+ShutdownOutcome Refusal(System& system, std::uint32_t flags) {
+  std::string reason = system.FormatMessageA(system.GetLastError());
+  while (!reason.empty() && (reason.back() == '.' || reason.back() == ' ')) reason.pop_back();
+  if (reason.empty()) reason = "no reason given";
+  return {true, std::string("The system refused to ") + ActionWords(flags) + ": " + reason + "."};
 }
 
 }  // namespace
 
-void TAlarm::ExecuteShutdown(EndRequest& application) {
+// A refused request leaves the run going: nobody may be at the machine, and ending would
+// silently cancel every later program of the week. On the 9x way the logon values written
+// before a refused request stay with their restore line, which puts them back at the next start.
+ShutdownOutcome TAlarm::ExecuteShutdown(EndRequest& application) {
   const std::uint32_t flags = ExitFlags(FCurrent);
   SaveSettings();
 
@@ -34,17 +32,16 @@ void TAlarm::ExecuteShutdown(EndRequest& application) {
     request.PrivilegeCount = 1;
     request.Attributes = kSE_PRIVILEGE_ENABLED;
     std::uint32_t returnLength = 0;
-    if (system_.AdjustTokenPrivileges(token, false, request, 0, &returnLength))
-      system_.ExitWindowsEx(flags, 0);
-  } else {
-    // A failure is reported as the registry's errors always were, before any action.
-    if (FCurrent.LogOff == 0 && FCurrent.AutoLogon != 0) {
-      if (const std::string failure = PrepareAutoLogon(); !failure.empty())
-        throw RegistryError(failure);
-    }
-    system_.ExitWindowsEx(flags, 0);
+    if (!system_.AdjustTokenPrivileges(token, false, request, 0, &returnLength))
+      return Refusal(system_, flags);
+  } else if (FCurrent.LogOff == 0 && FCurrent.AutoLogon != 0) {
+    // A logon that cannot be prepared leaves the registry as it was and is not acted on: the
+    // run goes on and says why, as after a refused request.
+    if (std::string failure = PrepareAutoLogon(); !failure.empty()) return {true, failure};
   }
+  if (!system_.ExitWindowsEx(flags, 0)) return Refusal(system_, flags);
   application.Terminate();
+  return {};
 }
 
 }  // namespace veltrane

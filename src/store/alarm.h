@@ -25,6 +25,12 @@ class EndRequest {
   virtual void Terminate() = 0;
 };
 
+// What became of the request for the action: refused, with the words for the user, or sent.
+struct ShutdownOutcome {
+  bool refused = false;
+  std::string message;  // "The system refused to turn the power off: ..." when refused
+};
+
 // The schedule store: the ten programs, the program chosen to run and the two options.
 // Program numbers run 1..10 and are not checked; every caller passes 1..10.
 class TAlarm {
@@ -73,8 +79,10 @@ class TAlarm {
 
   // Whether a program is due at this minute; the last due one becomes current.
   bool FindDueProgram();
-  // Performs the current program's action and asks the application to end.
-  void ExecuteShutdown(EndRequest& application);
+  // Performs the current program's action and asks the application to end; a request the
+  // system refuses (or whose right it refuses), or an automatic logon that cannot be prepared,
+  // leaves the application running and says why.
+  ShutdownOutcome ExecuteShutdown(EndRequest& application);
   // Writes the automatic-logon values and the restore entry for the next start. "" when done
   // (or nothing is to be done); else why not, with the registry left as it was.
   [[nodiscard]] std::string PrepareAutoLogon();

@@ -155,6 +155,11 @@ class System {
                                      std::uint32_t* returnLength) = 0;
   // Asks for the end of the session or of the machine; flags are kEWX_* or-ed together.
   virtual bool ExitWindowsEx(std::uint32_t flags, std::uint32_t reserved) = 0;
+  // The error code the last failed token or exit call left behind.
+  virtual std::uint32_t GetLastError() = 0;
+  // The system's own text for an error code, in the user's language, without a line break at
+  // the end; "" when the system has none.
+  virtual std::string FormatMessageA(std::uint32_t code) = 0;
 
   // The registry; opens never create a key. Results are Windows error codes.
   virtual long RegOpenKeyExA(RegKey root, const std::string& subKey, std::uint32_t options,

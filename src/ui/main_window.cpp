@@ -27,6 +27,11 @@ void TMainWindow::WireEvents() {
   SpeedButton6.OnClick = [this] { SpeedButton6Click(); };
   SpeedButton7.OnClick = [this] { SpeedButton7Click(); };
   SpeedButton8.OnClick = [this] { SpeedButton8Click(); };
+  // The notice's Abort is the Abort button; it is offered only with a countdown's notice.
+  app_.OnNoticeAbort = [this] {
+    if (state_.ShutdownInProgress) SpeedButton6Click();
+  };
+  app_.OnNoticeClick = [this] { BringWindowToFront(); };
 }
 
 void TMainWindow::SetCaption(const std::string& caption) {
@@ -41,17 +46,44 @@ void TMainWindow::Terminate() {
   app_.Terminate();
 }
 
+std::array<widgets::Control*, 29> TMainWindow::LockedControls() {
+  return {&Monday,       &Tuesday,      &Wednesday,    &Thursday,     &Friday,       &Saturday,
+          &Sunday,       &SpinEdit1,    &SpinEdit2,    &SpinEdit3,    &SpinEdit4,    &SpinEdit5,
+          &ShutDown,     &Reboot,       &PowerOff,     &LogOff,       &Forced,       &CheckBox1,
+          &CheckBox2,    &CheckBox3,    &SpeedButton1, &SpeedButton2, &SpeedButton3, &SpeedButton4,
+          &SpeedButton7, &SpeedButton8, &AutoLogon,    &UsernameEdit, &PasswordEdit};
+}
+
 void TMainWindow::LockControls() {
-  const std::array<widgets::Control*, 29> locked = {
-      &Monday,       &Tuesday,      &Wednesday,    &Thursday,     &Friday,       &Saturday,
-      &Sunday,       &SpinEdit1,    &SpinEdit2,    &SpinEdit3,    &SpinEdit4,    &SpinEdit5,
-      &ShutDown,     &Reboot,       &PowerOff,     &LogOff,       &Forced,       &CheckBox1,
-      &CheckBox2,    &CheckBox3,    &SpeedButton1, &SpeedButton2, &SpeedButton3, &SpeedButton4,
-      &SpeedButton7, &SpeedButton8, &AutoLogon,    &UsernameEdit, &PasswordEdit};
-  for (widgets::Control* control : locked) control->SetEnabled(false);
+  for (widgets::Control* control : LockedControls()) control->SetEnabled(false);
+}
+
+void TMainWindow::LeaveShutdownMode() {
+  for (widgets::Control* control : LockedControls()) control->SetEnabled(true);
+  if (exitFont_) {
+    SpeedButton6.SetCaption("E&xit");
+    SpeedButton6.SetFont(*exitFont_);
+  }
+  // The logon controls follow the shown program and the platform again.
+  UpdateAll();
+  Timer1.SetEnabled(true);
+}
+
+void TMainWindow::AnnounceCountdown(const std::string& text) {
+  app_.ShowNotice({kProductName, text, true, true});
+}
+
+void TMainWindow::WithdrawAnnouncement() {
+  app_.CloseNotice();
+}
+
+void TMainWindow::TellRefusal(const std::string& text) {
+  BringWindowToFront();
+  app_.ShowNotice({kProductName, text, true, false});
 }
 
 void TMainWindow::ShowAbortButton() {
+  if (!exitFont_) exitFont_ = SpeedButton6.GetFont();
   SpeedButton6.SetCaption("&Abort!");
   widgets::Font font = SpeedButton6.GetFont();
   font.points = 13;

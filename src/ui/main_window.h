@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <optional>
 #include <string>
 
 #include "engine/clock_tick.h"
@@ -37,6 +39,13 @@ class TMainWindow final : public widgets::Form, public CountdownWindow, public E
   void BringWindowToFront() override;
   // Stops Timer1.
   void StopTimer() override;
+  // Unlocks the controls, Exit in place of Abort, Timer1 on again.
+  void LeaveShutdownMode() override;
+  // A notice with Abort, where the user looks.
+  void AnnounceCountdown(const std::string& text) override;
+  void WithdrawAnnouncement() override;
+  // The window back in front and a notice with the reason; no box waits for an answer.
+  void TellRefusal(const std::string& text) override;
   // Asks the application to end.
   void Terminate() override;
 
@@ -148,6 +157,8 @@ class TMainWindow final : public widgets::Form, public CountdownWindow, public E
   void NameHeadingForScreenReaders();
   // Connects each event to its handler.
   void WireEvents();
+  // The controls a countdown disables.
+  std::array<widgets::Control*, 29> LockedControls();
 
   widgets::Application& app_;
   TAlarm& alarm_;
@@ -155,6 +166,7 @@ class TMainWindow final : public widgets::Form, public CountdownWindow, public E
   ModuleState& state_;
   TAboutBox& aboutBox_;
   ClockTick tick_;
+  std::optional<widgets::Font> exitFont_;  // Exit's own font, before Abort took it over
 };
 
 }  // namespace veltrane

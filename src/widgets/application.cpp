@@ -70,6 +70,7 @@ Form* Application::ActiveForm() const {
 
 void Application::Terminate() {
   terminated_ = true;
+  CloseNotice();
   StopLoop();
   while (!modal_.empty()) {
     Form* form = modal_.back();
@@ -157,6 +158,32 @@ void Application::ShowHelp(Form& owner, const std::string& path) {
     return;
   }
   ShowHelpFile(owner, path);
+}
+
+void Application::SetNoticeChannel(NoticeChannel* channel) {
+  notices_ = channel;
+  if (notices_ != nullptr) {
+    notices_->OnAbort = [this] {
+      noticeShown_ = false;
+      if (OnNoticeAbort) Dispatch(OnNoticeAbort);
+    };
+    notices_->OnClick = [this] {
+      if (OnNoticeClick) Dispatch(OnNoticeClick);
+    };
+  }
+  NoticeChannelChanged(notices_);
+}
+
+void Application::ShowNotice(const Notice& notice) {
+  if (notices_ == nullptr) return;
+  notices_->Show(notice);
+  noticeShown_ = true;
+}
+
+void Application::CloseNotice() {
+  if (notices_ == nullptr || !noticeShown_) return;
+  noticeShown_ = false;
+  notices_->Close();
 }
 
 void Application::ShowException(const std::string& message) {

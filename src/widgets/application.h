@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "widgets/notice_channel.h"
 #include "widgets/peer.h"
 
 namespace veltrane::widgets {
@@ -87,6 +88,18 @@ class Application {
   virtual void ShowMessage(const std::string& text, const std::string& caption,
                            MessageIcon icon) = 0;
 
+  // Notices are shown without waiting for anyone: nobody may be at the machine, and the
+  // message loop must go on. Without a channel they go nowhere.
+  void SetNoticeChannel(NoticeChannel* channel);
+  // Shows notice in place of the last one.
+  void ShowNotice(const Notice& notice);
+  // Takes the shown notice away; nothing when none is shown.
+  void CloseNotice();
+  bool NoticeShown() const { return noticeShown_; }
+  // The user chose Abort on the notice, or clicked it; run through Dispatch.
+  std::function<void()> OnNoticeAbort;
+  std::function<void()> OnNoticeClick;
+
   // The error box for an escaped error: ErrorBoxText(message), the title as caption, an error
   // icon and OK.
   void ShowException(const std::string& message);
@@ -148,6 +161,8 @@ class Application {
   virtual bool HelpFileExists(const std::string& path) const;
   // Shows a help file that exists.
   virtual void ShowHelpFile(Form& owner, const std::string& path) = 0;
+  // A channel was set: the backend watches its descriptor.
+  virtual void NoticeChannelChanged(NoticeChannel*) {}
 
  private:
   void EndModal(Form& form);
@@ -160,6 +175,8 @@ class Application {
   Form* mainForm_ = nullptr;
   Form* lastActive_ = nullptr;
   std::vector<Form*> modal_;
+  NoticeChannel* notices_ = nullptr;
+  bool noticeShown_ = false;
 };
 
 }  // namespace veltrane::widgets

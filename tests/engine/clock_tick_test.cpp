@@ -10,7 +10,6 @@
 
 #include "engine/headless_window.h"
 #include "engine_test_support.h"
-#include "system/registry.h"
 
 namespace veltrane::testing {
 namespace {
@@ -29,6 +28,16 @@ class LoggingWindow : public CountdownWindow {
   void ShowAbortButton() override { Log("ShowAbortButton"), inner_.ShowAbortButton(); }
   void BringWindowToFront() override { Log("BringWindowToFront"), inner_.BringWindowToFront(); }
   void StopTimer() override { Log("StopTimer"), inner_.StopTimer(); }
+  void LeaveShutdownMode() override { Log("LeaveShutdownMode"), inner_.LeaveShutdownMode(); }
+  void AnnounceCountdown(const std::string& text) override {
+    Log("AnnounceCountdown(" + text + ")"), inner_.AnnounceCountdown(text);
+  }
+  void WithdrawAnnouncement() override {
+    Log("WithdrawAnnouncement"), inner_.WithdrawAnnouncement();
+  }
+  void TellRefusal(const std::string& text) override {
+    Log("TellRefusal(" + text + ")"), inner_.TellRefusal(text);
+  }
 
  private:
   void Log(const std::string& text) { fake_.calls.push_back("window." + text); }
@@ -109,7 +118,8 @@ TEST_F(ClockTickTest, IdleTickShowsTheClockThenStartsTheDueProgram) {
       (std::vector<std::string>{
           "window.InputAll", "window.UpdateAll", "GetLocalTime", "window.SetCaption(Tue, 14:30:00)",
           "GetLocalTime", "window.InputAll", "window.UpdateAll", "window.UpdateAll",
-          "window.LockControls", "GetTickCount", "window.BringWindowToFront"}));
+          "window.LockControls", "GetTickCount", "window.BringWindowToFront",
+          "window.AnnounceCountdown(Log off in 45 s \u2014 shutdown program 4)"}));
   EXPECT_TRUE(state.ShutdownInProgress);
   EXPECT_EQ(state.SelectedProgram, 4);
   EXPECT_EQ(Bytes(state.EditBuffer), Bytes(due));
@@ -127,9 +137,10 @@ TEST_F(ClockTickTest, CountdownTickThatRunsOutSavesTwiceExecutesAndStillShowsThe
   clock.Timer1Timer();
 
   const std::vector<std::string> calls = CallsSinceMark();
-  const std::vector<std::string> head(calls.begin(), calls.begin() + 5);
+  const std::vector<std::string> head(calls.begin(), calls.begin() + 6);
   EXPECT_EQ(head, (std::vector<std::string>{"window.InputAll", "window.UpdateAll", "GetLocalTime",
-                                            "GetTickCount", "window.StopTimer"}));
+                                            "GetTickCount", "window.StopTimer",
+                                            "window.WithdrawAnnouncement"}));
   EXPECT_EQ(fake.callsStartingWith("ReplaceFileA").size(), 2u) << "tick and execution save";
   EXPECT_EQ(fake.exitRequests, std::vector<std::uint32_t>{kEWX_LOGOFF});
   EXPECT_EQ(end.terminated, 1);
@@ -187,7 +198,9 @@ TEST_F(ClockTickTest, WeekdayNamesFollowTheDate) {
   }
 }
 
-TEST_F(ClockTickTest, RegistryErrorLeavesTheTickAtOnce) {
+// A logon that cannot be prepared is handled as a refusal: nothing asked for, the run goes on,
+// the reason told without a box in the tick's way.
+TEST_F(ClockTickTest, LogonNotPreparedLeavesTheRunGoingAndSaysWhy) {
   fake.platformId = kWin32Windows;  // the logon step runs and finds no RunOnce key
   ShutdownProgram program = DueAt(2, 12, 0);
   program.AutoLogon = 1;
@@ -195,15 +208,13 @@ TEST_F(ClockTickTest, RegistryErrorLeavesTheTickAtOnce) {
   alarm.PutProgram(1, program);
   window.UpdateAll();
   clock.StartCountdown(ClockTick::Choice::ShownProgram);
-  window.caption = "last countdown caption";
   fake.advance(1000);
 
-  EXPECT_THROW(clock.Timer1Timer(), RegistryError);
+  clock.Timer1Timer();
 
-  EXPECT_TRUE(window.timerStopped);
-  EXPECT_TRUE(state.ShutdownInProgress);
-  EXPECT_EQ(window.caption, "last countdown caption");
-  EXPECT_FALSE(window.abortShown);
+  EXPECT_FALSE(state.ShutdownInProgress);
+  EXPECT_EQ(window.refusals, 1);
+  EXPECT_EQ(window.refusal, "Fehler beim Setzen der Daten für 'VRN'");
   EXPECT_TRUE(fake.exitRequests.empty());
   EXPECT_EQ(end.terminated, 0);
   EXPECT_TRUE(SettingsSaved(fake));
@@ -251,6 +262,93 @@ TEST_F(ClockTickTest, DelayCountsAsTheWindowShowsIt) {
     EXPECT_EQ(ended.terminated, c.firesNext ? 1 : 0);
     EXPECT_EQ(headless.caption, std::string("Shutdown in progress - time left: ") + c.caption);
   }
+}
+
+// What a countdown's notice says: the action, the time left, the program.
+TEST_F(ClockTickTest, AnnouncementNamesActionSpanAndProgram) {
+  struct Case {
+    int delay;
+    std::uint8_t ShutdownProgram::*action;
+    const char* text;
+  };
+  const Case cases[] = {
+      {300, &ShutdownProgram::PowerOff, "Power off in 5 min 0 s \u2014 shutdown program 3"},
+      {3725, &ShutdownProgram::Reboot, "Restart in 1 h 2 min 5 s \u2014 shutdown program 3"},
+      {3600, &ShutdownProgram::ShutDown, "Shut down in 1 h 0 min 0 s \u2014 shutdown program 3"},
+      {0, &ShutdownProgram::LogOff, "Log off in 0 s \u2014 shutdown program 3"},
+  };
+  for (const Case& c : cases) {
+    ShutdownProgram program = DueAt(2, 9, 0, c.delay);
+    program.*c.action = 1;
+    alarm.PutProgram(3, program);
+    state.SelectedProgram = 3;
+    state.ShutdownInProgress = false;
+    window.UpdateAll();
+    clock.StartCountdown(ClockTick::Choice::ShownProgram);
+    EXPECT_EQ(window.announcement, c.text);
+  }
+}
+
+// A refused request leaves the run going: out of shutdown-in-progress, the user told why
+// without a box, the clock on the caption again; the action is asked for once only.
+TEST_F(ClockTickTest, RefusedRequestLeavesTheRunGoingAndSaysWhy) {
+  ShutdownProgram program = DueAt(2, 12, 0, 0);
+  program.PowerOff = 1;
+  alarm.PutProgram(1, program);
+  fake.fail("ExitWindowsEx");
+  window.UpdateAll();
+  clock.Timer1Timer();
+  ASSERT_TRUE(state.ShutdownInProgress);
+  fake.advance(1000);
+  Mark();
+
+  clock.Timer1Timer();
+
+  EXPECT_EQ(fake.exitRequests, std::vector<std::uint32_t>{kEWX_POWEROFF});
+  EXPECT_EQ(end.terminated, 0);
+  EXPECT_FALSE(state.ShutdownInProgress);
+  EXPECT_FALSE(window.timerStopped);
+  EXPECT_FALSE(window.locked);
+  EXPECT_FALSE(window.abortShown);
+  EXPECT_EQ(window.refusals, 1);
+  EXPECT_EQ(window.refusal, "The system refused to turn the power off: Access is denied.");
+  EXPECT_EQ(window.announcement, "") << "the countdown's notice went before the request";
+  const std::vector<std::string> calls = CallsSinceMark();
+  const std::vector<std::string> tail(calls.end() - 4, calls.end());
+  EXPECT_EQ(tail[0], "window.LeaveShutdownMode");
+  EXPECT_EQ(tail[1],
+            "window.TellRefusal(The system refused to turn the power off: Access is denied.)");
+  EXPECT_EQ(tail[3], "window.SetCaption(Tue, 12:00:01)");
+  EXPECT_EQ(window.caption, "Tue, 12:00:01") << "no countdown caption after the refusal";
+}
+
+// The due check matches the whole minute: the refused program is not found again in it, but a
+// program due a minute later runs, and so does the refused one on its next due minute.
+TEST_F(ClockTickTest, RefusedProgramDoesNotRepeatInItsMinuteAndTheNextOneRuns) {
+  ShutdownProgram first = DueAt(2, 12, 0, 0);
+  first.Reboot = 1;
+  ShutdownProgram second = DueAt(2, 12, 1, 0);
+  second.PowerOff = 1;
+  alarm.PutProgram(1, first);
+  alarm.PutProgram(2, second);
+  fake.failOnce("ExitWindowsEx");
+  window.UpdateAll();
+
+  for (int tick = 0; tick < 59; ++tick) {  // 12:00:00 .. 12:00:58
+    clock.Timer1Timer();
+    fake.advance(1000);
+  }
+  EXPECT_EQ(fake.exitRequests, std::vector<std::uint32_t>{kEWX_REBOOT});
+  EXPECT_FALSE(state.ShutdownInProgress);
+  EXPECT_EQ(end.terminated, 0);
+
+  for (int tick = 0; tick < 3 && end.terminated == 0; ++tick) {  // into 12:01
+    clock.Timer1Timer();
+    fake.advance(1000);
+  }
+  EXPECT_EQ(fake.exitRequests, (std::vector<std::uint32_t>{kEWX_REBOOT, kEWX_POWEROFF}));
+  EXPECT_EQ(end.terminated, 1);
+  EXPECT_EQ(state.SelectedProgram, 2);
 }
 
 }  // namespace

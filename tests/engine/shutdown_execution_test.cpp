@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "engine_test_support.h"
-#include "system/registry.h"
 
 namespace veltrane::testing {
 namespace {
@@ -36,10 +35,10 @@ class ExecuteShutdown : public ::testing::Test {
     fake.registry[kRunOnceKey];
   }
 
-  void Run(const ShutdownProgram& program) {
+  ShutdownOutcome Run(const ShutdownProgram& program) {
     alarm.PutProgram(3, program);
     alarm.SelectProgram(3);
-    alarm.ExecuteShutdown(end);
+    return alarm.ExecuteShutdown(end);
   }
 
   bool LogonWritten() const { return !fake.regText(kRunOnceKey, "VRN").empty(); }
@@ -157,22 +156,25 @@ struct FailureCase {
   bool logonStep;           // the 9x way was taken: PrepareAutoLogon ran
   bool logonWritten;        // the restore entry was written
   bool exitRequested;
-  bool terminated;
-  bool raises;
+  bool refused;  // the run goes on and the user is told; otherwise it ends
 };
 
-// All a reboot with AutoLogon set. On the NT family the logon step writes nothing.
+// All a reboot with AutoLogon set. On the NT family the logon step writes nothing. A refused
+// request no longer ends the run: the plan must go on for the next program.
 const FailureCase kFailureCases[] = {
-    {"VersionQueryFailsGoesThe9xWay", kNt, "GetVersionExA", false, true, true, true, true, false},
-    {"TokenFailsGoesThe9xWay", kNt, "OpenProcessToken", false, true, false, true, true, false},
-    {"LuidLookupFailureIsNotActedOn", kNt, "LookupPrivilegeValueA", false, false, false, true, true,
+    {"VersionQueryFailsGoesThe9xWay", kNt, "GetVersionExA", false, true, true, true, false},
+    {"TokenFailsGoesThe9xWay", kNt, "OpenProcessToken", false, true, false, true, false},
+    {"LuidLookupFailureIsNotActedOn", kNt, "LookupPrivilegeValueA", false, false, false, true,
      false},
-    {"PrivilegeRefusedEndsWithoutAction", kNt, "AdjustTokenPrivileges", false, false, false, false,
-     true, false},
-    {"ExitRefusedStillEnds", kNt, "ExitWindowsEx", false, false, false, true, true, false},
-    {"SettingsUnwritableActionGoesAhead", kNt, "CreateFileA", false, false, false, true, true,
-     false},
-    {"RegistryErrorStopsEverything", kWin32Windows, "", true, true, false, false, false, true},
+    {"PrivilegeRefusedIsToldAndTheRunGoesOn", kNt, "AdjustTokenPrivileges", false, false, false,
+     false, true},
+    {"ExitRefusedIsToldAndTheRunGoesOn", kNt, "ExitWindowsEx", false, false, false, true, true},
+    {"SettingsUnwritableActionGoesAhead", kNt, "CreateFileA", false, false, false, true, false},
+    // A logon that cannot be prepared writes nothing, asks for nothing and is told.
+    {"LogonNotPreparedIsToldAndTheRunGoesOn", kWin32Windows, "", true, true, false, false, true},
+    // The logon values stay with their restore line: the next start puts them back.
+    {"ExitRefusedOn9xKeepsTheLogonValues", kWin32Windows, "ExitWindowsEx", false, true, true, true,
+     true},
 };
 
 // A failing case prints its name, not its bytes.
@@ -189,18 +191,14 @@ TEST_P(ExecuteShutdownFailure, FollowsTheFailureToItsDescribedEnd) {
   if (*c.failingCall) fake.fail(c.failingCall);
   if (c.removeRunOnce) fake.registry.erase(kRunOnceKey);
 
-  bool raised = false;
-  try {
-    Run(ProgramFor(Action::Reboot, false, true));
-  } catch (const RegistryError& error) {
-    raised = true;
-    EXPECT_STREQ(error.what(), "Fehler beim Setzen der Daten für 'VRN'");
-  }
+  const ShutdownOutcome outcome = Run(ProgramFor(Action::Reboot, false, true));
 
-  EXPECT_EQ(raised, c.raises);
   // PrepareAutoLogon asks for the version once more; on the NT family it then writes nothing.
   EXPECT_EQ(fake.callsStartingWith("GetVersionExA").size(), c.logonStep ? 2u : 1u);
   EXPECT_EQ(LogonWritten(), c.logonWritten);
+  if (c.logonWritten) {
+    EXPECT_EQ(fake.regText(kWinlogonKey, "DefaultPassword"), "pw");
+  }
   if (c.logonStep) {
     EXPECT_TRUE(fake.callsStartingWith("AdjustTokenPrivileges").empty());
   }
@@ -208,12 +206,50 @@ TEST_P(ExecuteShutdownFailure, FollowsTheFailureToItsDescribedEnd) {
   if (c.exitRequested) {
     EXPECT_EQ(fake.exitRequests[0], kEWX_REBOOT);
   }
-  EXPECT_EQ(end.terminated, c.terminated ? 1 : 0);
+  EXPECT_EQ(outcome.refused, c.refused);
+  const char* message = !c.refused ? ""
+                        : c.removeRunOnce
+                            ? "Fehler beim Setzen der Daten für 'VRN'"
+                            : "The system refused to restart the computer: Access is denied.";
+  EXPECT_EQ(outcome.message, message);
+  EXPECT_EQ(end.terminated, c.refused ? 0 : 1);
   EXPECT_EQ(SettingsSaved(fake), std::string(c.failingCall) != "CreateFileA");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ExecuteShutdownFailure, ::testing::ValuesIn(kFailureCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The refusal names the action the system was asked for and gives the system's own reason for
+// the code the failed call left, read right after that call.
+TEST_F(ExecuteShutdown, RefusalNamesTheActionAndTheSystemsReason) {
+  struct Case {
+    Action action;
+    const char* words;
+  };
+  const Case cases[] = {{Action::PowerOff, "turn the power off"},
+                        {Action::ShutDown, "shut the computer down"},
+                        {Action::Reboot, "restart the computer"},
+                        {Action::LogOff, "end the session"},
+                        {Action::None, "end the session"}};
+  fake.fail("ExitWindowsEx");
+  fake.failureCode = 1234;
+  fake.errorTexts[1234] = "another program blocks it (Backup: Backing up)";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words);
+    fake.calls.clear();
+    const ShutdownOutcome outcome = Run(ProgramFor(c.action, true, false));
+    EXPECT_TRUE(outcome.refused);
+    EXPECT_EQ(outcome.message, std::string("The system refused to ") + c.words +
+                                   ": another program blocks it (Backup: Backing up).");
+    const std::vector<std::string> tail(fake.calls.end() - 3, fake.calls.end());
+    EXPECT_EQ(tail[1], "GetLastError");
+    EXPECT_EQ(tail[2], "FormatMessageA(1234)");
+  }
+  fake.errorTexts.clear();
+  EXPECT_EQ(Run(ProgramFor(Action::Reboot, false, false)).message,
+            "The system refused to restart the computer: no reason given.");
+  EXPECT_EQ(end.terminated, 0);
+}
 
 }  // namespace
 }  // namespace veltrane::testing

@@ -70,10 +70,24 @@ bool FakeSystem::record(const std::string& name, const std::string& detail) {
     const auto once = failingOnce.find(*key);
     if (once != failingOnce.end()) {
       failingOnce.erase(once);
+      lastError = failureCode;
       return true;
     }
   }
-  return failing.count(name) != 0 || failing.count(call) != 0;
+  const bool fails = failing.count(name) != 0 || failing.count(call) != 0;
+  if (fails) lastError = failureCode;
+  return fails;
+}
+
+std::uint32_t FakeSystem::GetLastError() {
+  record("GetLastError");
+  return lastError;
+}
+
+std::string FakeSystem::FormatMessageA(std::uint32_t code) {
+  record("FormatMessageA", std::to_string(code));
+  const auto text = errorTexts.find(code);
+  return text != errorTexts.end() ? text->second : std::string();
 }
 
 std::vector<std::string> FakeSystem::callsStartingWith(const std::string& prefix) const {

@@ -57,6 +57,10 @@ class FakeSystem : public System {
   Handle tokenHandle = 0x1234;
   std::vector<std::uint32_t> exitRequests;
   std::vector<TokenPrivileges> adjustedPrivileges;
+  // What a failing call leaves for GetLastError, and the system's texts for codes.
+  std::uint32_t failureCode = kERROR_ACCESS_DENIED;
+  std::uint32_t lastError = 0;
+  std::map<std::uint32_t, std::string> errorTexts = {{kERROR_ACCESS_DENIED, "Access is denied."}};
 
   // Keys by full path; a key exists when it is in the map. Value names are compared without
   // regard to case, as the registry does.
@@ -106,6 +110,8 @@ class FakeSystem : public System {
                              const TokenPrivileges& newState, std::uint32_t bufferLength,
                              std::uint32_t* returnLength) override;
   bool ExitWindowsEx(std::uint32_t flags, std::uint32_t reserved) override;
+  std::uint32_t GetLastError() override;
+  std::string FormatMessageA(std::uint32_t code) override;
   long RegOpenKeyExA(RegKey root, const std::string& subKey, std::uint32_t options,
                      std::uint32_t samDesired, RegKey& result) override;
   long RegQueryValueExA(RegKey key, const std::string& valueName, std::uint32_t* type,

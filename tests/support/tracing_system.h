@@ -77,6 +77,8 @@ class TracingSystem : public System {
     Trace("ExitWindowsEx(%u, %u)", flags, reserved);
     return inner_.ExitWindowsEx(flags, reserved);
   }
+  std::uint32_t GetLastError() override { return inner_.GetLastError(); }
+  std::string FormatMessageA(std::uint32_t code) override { return inner_.FormatMessageA(code); }
   long RegOpenKeyExA(RegKey root, const std::string& subKey, std::uint32_t options,
                      std::uint32_t samDesired, RegKey& result) override {
     const long status = inner_.RegOpenKeyExA(root, subKey, options, samDesired, result);

@@ -172,10 +172,11 @@ TEST_F(LogindTest, StrongestActionWins) {
 TEST_F(LogindTest, ShutdownBlockRefusesUnforcedRequestsAndLetsForcedOnesThrough) {
   ASSERT_TRUE(logind->SetStringProperty(kManager, "BlockInhibited", "sleep:shutdown"));
   ExpectRequests({
-      {kEWX_SHUTDOWN, false, {}},
-      {kEWX_REBOOT, false, {}},
-      {kEWX_POWEROFF, false, {}},
-      {kEWX_LOGOFF, false, {}},
+      // Only asked who blocks, to tell the user.
+      {kEWX_SHUTDOWN, false, {"ListInhibitors()"}},
+      {kEWX_REBOOT, false, {"ListInhibitors()"}},
+      {kEWX_POWEROFF, false, {"ListInhibitors()"}},
+      {kEWX_LOGOFF, false, {"ListInhibitors()"}},
       {kEWX_SHUTDOWN | kEWX_FORCE, true, {"PowerOffWithFlags(16)"}},
       {kEWX_REBOOT | kEWX_FORCE, true, {"RebootWithFlags(16)"}},
       {kEWX_POWEROFF | kEWX_FORCE, true, {"PowerOffWithFlags(16)"}},
@@ -340,6 +341,60 @@ TEST_F(LogindTest, DryRunPrintsOneLineAndAsksNoBus) {
   StderrCapture capture;
   EXPECT_TRUE(power.ExitWindowsEx(kEWX_POWEROFF | kEWX_FORCE, 0));
   EXPECT_EQ(capture.Finish(), "veltrane: dry run: power off (forced)\n");
+}
+
+// What a refusal tells the user comes from what logind answered, in a user's words.
+TEST_F(LogindTest, RefusalSaysWhyInAUsersWords) {
+  const auto reason = [this] { return power.FormatMessageA(power.GetLastError()); };
+
+  // A block inhibitor held by a backup, named with its reason; a delay inhibitor is not one.
+  ASSERT_TRUE(logind->SetStringProperty(kManager, "BlockInhibited", "sleep:shutdown"));
+  ASSERT_TRUE(
+      logind->AddMethod("ListInhibitors", "", "a(ssssuu)",
+                        "ret = [('sleep:shutdown', 'Backup', 'Backing up', 'block', 1000, 42), "
+                        "('shutdown', 'Updates', 'Installing', 'delay', 0, 7), "
+                        "('idle', 'Player', 'Playing', 'block', 1000, 43)]"));
+  EXPECT_FALSE(power.ExitWindowsEx(kEWX_POWEROFF, 0));
+  EXPECT_EQ(reason(), "another program blocks it (Backup: Backing up)");
+  EXPECT_FALSE(power.ExitWindowsEx(kEWX_LOGOFF, 0));
+  EXPECT_EQ(reason(), "another program blocks it (Backup: Backing up)");
+  ASSERT_TRUE(logind->SetStringProperty(kManager, "BlockInhibited", ""));
+
+  // The system's policy says no.
+  ASSERT_TRUE(logind->AddMethod(
+      "PowerOff", "b", "",
+      "raise dbus.exceptions.DBusException('Operation not permitted for this user', "
+      "name='org.freedesktop.DBus.Error.AccessDenied')"));
+  EXPECT_FALSE(power.ExitWindowsEx(kEWX_POWEROFF, 0));
+  EXPECT_EQ(reason(), "this user is not allowed to (Operation not permitted for this user)");
+  ASSERT_TRUE(logind->AddMethod("RebootWithFlags", "t", "",
+                                Raise("org.freedesktop.login1.OperationInProgress")));
+  EXPECT_FALSE(power.ExitWindowsEx(kEWX_REBOOT | kEWX_FORCE, 0));
+  EXPECT_EQ(reason(),
+            "the login manager said no (refused, org.freedesktop.login1.OperationInProgress)");
+
+  // Each refusal has a code of its own; an older code has no text any more.
+  const std::uint32_t last = power.GetLastError();
+  EXPECT_FALSE(power.ExitWindowsEx(kEWX_POWEROFF, 0));
+  EXPECT_NE(power.GetLastError(), last);
+  EXPECT_EQ(power.FormatMessageA(last), "");
+
+  // No logind at all: neither the right nor the request can be had.
+  setenv("DBUS_SYSTEM_BUS_ADDRESS", kNowhere, 1);
+  Handle token = 0;
+  EXPECT_FALSE(power.OpenProcessToken(power.GetCurrentProcess(), kTOKEN_ADJUST_PRIVILEGES, token));
+  EXPECT_EQ(reason(), "the login manager cannot be reached");
+  EXPECT_FALSE(power.ExitWindowsEx(kEWX_REBOOT, 0));
+  EXPECT_EQ(reason(), "the login manager cannot be reached");
+}
+
+// A hung logind must not hold the window for the bus library's 25 s: no answer within the
+// short wait is a refusal. The mock sleeps well past that wait, and far less than 25 s, so a
+// call that waited for it would succeed.
+TEST_F(LogindTest, HungLogindIsARefusalNotAFrozenWindow) {
+  ASSERT_TRUE(logind->AddMethod("PowerOff", "b", "", "import time; time.sleep(6)"));
+  EXPECT_FALSE(power.ExitWindowsEx(kEWX_POWEROFF, 0));
+  EXPECT_EQ(power.FormatMessageA(power.GetLastError()), "the login manager did not answer in time");
 }
 
 // The logind suite plus a private session bus on which a GNOME session manager answers.

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 namespace veltrane::dbus_test {
@@ -228,6 +229,18 @@ std::optional<std::string> ReadVariant(sd_bus_message* message) {
       text = std::to_string(value);
       break;
     }
+    case 'i': {
+      std::int32_t value = 0;
+      sd_bus_message_read_basic(message, 'i', &value);
+      text = std::to_string(value);
+      break;
+    }
+    case 'y': {
+      std::uint8_t value = 0;
+      sd_bus_message_read_basic(message, 'y', &value);
+      text = std::to_string(value);
+      break;
+    }
     case 's':
     case 'o': {
       const char* value = nullptr;
@@ -236,7 +249,29 @@ std::optional<std::string> ReadVariant(sd_bus_message* message) {
       break;
     }
     default:
-      sd_bus_message_skip(message, contents);
+      if (std::string_view(contents) == "as") {
+        text = "[";
+        sd_bus_message_enter_container(message, 'a', "s");
+        const char* value = nullptr;
+        for (bool first = true; sd_bus_message_read_basic(message, 's', &value) > 0; first = false)
+          text += (first ? "" : ", ") + std::string(value);
+        sd_bus_message_exit_container(message);
+        text += "]";
+      } else if (std::string_view(contents) == "a{sv}") {
+        text = "{";
+        sd_bus_message_enter_container(message, 'a', "{sv}");
+        for (bool first = true; sd_bus_message_enter_container(message, 'e', "sv") > 0;
+             first = false) {
+          const char* key = nullptr;
+          sd_bus_message_read_basic(message, 's', &key);
+          text += (first ? "" : ", ") + std::string(key) + "=" + ReadVariant(message).value_or("?");
+          sd_bus_message_exit_container(message);
+        }
+        sd_bus_message_exit_container(message);
+        text += "}";
+      } else {
+        sd_bus_message_skip(message, contents);
+      }
   }
   sd_bus_message_exit_container(message);
   return text;
@@ -270,6 +305,12 @@ bool MockControl::AddSession(const std::string& id, const std::string& seat, std
                              const std::string& user) {
   return CallMock(bus_, service_, path_, kMockInterface, "AddSession", "ssusb", id.c_str(),
                   seat.c_str(), uid, user.c_str(), 1);
+}
+
+bool MockControl::EmitSignal(const std::string& interface, const std::string& name,
+                             std::uint32_t number, const std::string& text) {
+  return CallMock(bus_, service_, path_, kMockInterface, "EmitSignal", "sssav", interface.c_str(),
+                  name.c_str(), "us", 2, "u", number, "s", text.c_str());
 }
 
 bool MockControl::ClearCalls() {

@@ -69,9 +69,13 @@ class MockControl {
   // logind template: adds a session object with the given id.
   bool AddSession(const std::string& id, const std::string& seat, std::uint32_t uid,
                   const std::string& user);
+  // Emits a signal of signature "us" from the mock object.
+  bool EmitSignal(const std::string& interface, const std::string& name, std::uint32_t number,
+                  const std::string& text);
   bool ClearCalls();
   // The calls of mocked methods since the last ClearCalls, as "Member(arg, arg)"; booleans
-  // read true/false, numbers in decimal, strings and paths as they are.
+  // read true/false, numbers in decimal, strings and paths as they are, string arrays as
+  // "[a, b]", dictionaries as "{key=value, ...}".
   std::vector<std::string> Calls();
 
  private:

@@ -273,6 +273,8 @@ TEST_F(Win32WidgetsTest, TheSessionEndAsksTheCloseQueryAndTheTaskbarRestoreEndsM
 TEST_F(Win32WidgetsTest, TheTrayIconIsAddedAgainOnTaskbarCreatedAndItsClickReachesTheHandler) {
   std::vector<DWORD> calls;
   app.SetNotifyIconHook([&](DWORD action, const NOTIFYICONDATAA& data) {
+    // The first time in the tray also says where the icon went (a balloon, below).
+    if ((data.uFlags & NIF_INFO) != 0) return true;
     calls.push_back(action);
     EXPECT_EQ(data.hWnd, app.Handle());
     EXPECT_EQ(data.uID, 1u);
@@ -331,6 +333,75 @@ TEST_F(Win32WidgetsTest, DrawnControlsGiveAccessibilityClientsTheirNamesAsWindow
   check.SetCaption("&Forced");
   EXPECT_EQ(TextOf(Window(label)), "");
   EXPECT_EQ(TextOf(Window(check)), "&Forced");
+}
+
+struct NotifyCall {
+  DWORD action;
+  UINT id;
+  UINT flags;
+  std::string infoTitle;
+  std::string info;
+};
+
+// A countdown's notice is the tray's balloon: on an icon of its own while the window is on the
+// screen (covered, perhaps), on the shown tray icon otherwise; a click on the balloon reaches
+// the application's handler; closing takes the balloon (and an own icon) away.
+TEST_F(Win32WidgetsTest, NoticesAreTrayBalloonsAndAClickOnOneReachesTheHandler) {
+  std::vector<NotifyCall> calls;
+  app.SetNotifyIconHook([&](DWORD action, const NOTIFYICONDATAA& data) {
+    calls.push_back({action, data.uID, data.uFlags, data.szInfoTitle, data.szInfo});
+    return true;
+  });
+  int clicks = 0;
+  app.OnNoticeClick = [&] { ++clicks; };
+  ShowForm();
+  const UINT own = 0x7FFF;
+  const std::string text = "Power off in 5 min 0 s \u2014 shutdown program 3";
+  // The dash in the ANSI code page of the prefix.
+  std::string ansi(8, '\0');
+  const wchar_t dash[] = L"\u2014";
+  ansi.resize(static_cast<std::size_t>(
+      WideCharToMultiByte(CP_ACP, 0, dash, 1, ansi.data(), 8, nullptr, nullptr)));
+  const std::string ansiText = "Power off in 5 min 0 s " + ansi + " shutdown program 3";
+
+  app.ShowNotice({"Veltrane 2.0.2", text, true, true});
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].action, static_cast<DWORD>(NIM_ADD));
+  EXPECT_EQ(calls[0].id, own);
+  EXPECT_EQ(calls[1].action, static_cast<DWORD>(NIM_MODIFY));
+  EXPECT_EQ(calls[1].id, own);
+  EXPECT_EQ(calls[1].flags, static_cast<UINT>(NIF_INFO));
+  EXPECT_EQ(calls[1].infoTitle, "Veltrane 2.0.2");
+  EXPECT_EQ(calls[1].info, ansiText);
+
+  SendMessageA(app.Handle(), Win32Application::kTrayMessage, own, NIN_BALLOONUSERCLICK);
+  EXPECT_EQ(clicks, 1);
+  app.CloseNotice();
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[2].action, static_cast<DWORD>(NIM_DELETE));
+  EXPECT_EQ(calls[2].id, own);
+
+  // In the tray: the balloon comes from the tray icon, which stays when it goes. The first
+  // time in the tray says once where the icon went.
+  TrayIcon tray{form, "TrayIcon1"};
+  tray.SetIcon(Bitmap{16, 16, std::vector<std::uint32_t>(256, 0xFF0000FFu)});
+  calls.clear();
+  tray.SetActive(true);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[1].flags, static_cast<UINT>(NIF_INFO));
+  EXPECT_NE(calls[1].info.find("arrow"), std::string::npos) << calls[1].info;
+  tray.SetActive(false);
+  tray.SetActive(true);
+  EXPECT_EQ(calls.size(), 4u) << "said once only";
+  calls.clear();
+  app.ShowNotice({"Veltrane 2.0.2", "The system refused to turn the power off: x.", true, false});
+  app.CloseNotice();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].id, 1u);
+  EXPECT_EQ(calls[0].info, "The system refused to turn the power off: x.");
+  EXPECT_EQ(calls[1].action, static_cast<DWORD>(NIM_MODIFY));
+  EXPECT_EQ(calls[1].id, 1u);
+  EXPECT_EQ(calls[1].info, "");
 }
 
 }  // namespace

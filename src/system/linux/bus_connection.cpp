@@ -1,6 +1,7 @@
 #include "system/linux/bus_connection.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <string_view>
 
@@ -20,7 +21,10 @@ struct BusErrorHolder {
 BusPtr OpenBus(int (*open)(sd_bus**)) {
   sd_bus* bus = nullptr;
   if (open(&bus) < 0) return nullptr;
-  return BusPtr(bus);
+  BusPtr owned(bus);
+  // Property reads and every other call on this connection wait no longer either.
+  if (sd_bus_set_method_call_timeout(bus, kBusCallTimeoutMicroseconds) < 0) return nullptr;
+  return owned;
 }
 
 }  // namespace
@@ -42,8 +46,13 @@ BusReply SendBusMethodCall(sd_bus* bus, BusMessagePtr call) {
   BusErrorHolder error;
   sd_bus_message* reply = nullptr;
   BusReply result;
-  if (sd_bus_call(bus, call.get(), 0, &error.error, &reply) < 0) {
+  const int status =
+      sd_bus_call(bus, call.get(), kBusCallTimeoutMicroseconds, &error.error, &reply);
+  if (status < 0) {
     if (error.error.name != nullptr) result.errorName = error.error.name;
+    if (error.error.message != nullptr) result.errorMessage = error.error.message;
+    // A call that timed out may come back without an error name.
+    if (result.errorName.empty() && status == -ETIMEDOUT) result.errorName = SD_BUS_ERROR_NO_REPLY;
     return result;
   }
   result.message.reset(reply);
@@ -84,6 +93,28 @@ bool IsAbsent(const BusReply& reply) {
     if (reply.errorName == name) return true;
   }
   return false;
+}
+
+std::string DescribeBusRefusal(const BusReply& reply, const std::string& service) {
+  if (reply.errorName.empty()) return service + " could not be asked";
+  if (IsUnanswered(reply)) return service + " did not answer in time";
+  if (reply.errorName == "org.freedesktop.DBus.Error.ServiceUnknown" ||
+      reply.errorName == "org.freedesktop.DBus.Error.NameHasNoOwner") {
+    return service + " is not running";
+  }
+  static constexpr std::array<std::string_view, 3> kNotAllowed = {
+      "org.freedesktop.DBus.Error.AccessDenied", "org.freedesktop.PolicyKit1.Error.NotAuthorized",
+      "org.freedesktop.DBus.Error.InteractiveAuthorizationRequired"};
+  std::string detail = reply.errorMessage.empty() ? reply.errorName : reply.errorMessage;
+  for (std::string_view name : kNotAllowed) {
+    if (reply.errorName == name) return "this user is not allowed to (" + detail + ")";
+  }
+  if (detail != reply.errorName) detail += ", " + reply.errorName;
+  return service + " said no (" + detail + ")";
+}
+
+bool IsUnanswered(const BusReply& reply) {
+  return reply.errorName == SD_BUS_ERROR_NO_REPLY || reply.errorName == SD_BUS_ERROR_TIMEOUT;
 }
 
 sd_bus* BusConnections::System() {

@@ -34,6 +34,7 @@ struct BusMethod {
 struct BusReply {
   BusMessagePtr message;  // null on failure
   std::string errorName;  // empty when the call failed before reaching the bus
+  std::string errorMessage;
   explicit operator bool() const { return message != nullptr; }
 };
 
@@ -69,6 +70,15 @@ std::optional<std::string> ReadStringProperty(sd_bus* bus, const std::string& se
 
 // Whether the call failed because nobody offers that service, object, interface or member.
 bool IsAbsent(const BusReply& reply);
+// Whether the call got no answer in time.
+bool IsUnanswered(const BusReply& reply);
+
+// Why a call failed, in a user's words; service names who was asked ("the login manager").
+std::string DescribeBusRefusal(const BusReply& reply, const std::string& service);
+
+// How long a call waits for its answer. The calls run on the window's thread: a hung service
+// must not freeze the window for the bus library's 25 s, and no answer counts as a refusal.
+inline constexpr std::uint64_t kBusCallTimeoutMicroseconds = 2'000'000;
 
 // The buses of one request, each opened when first needed and closed with this object.
 class BusConnections {
@@ -78,7 +88,12 @@ class BusConnections {
   // Null when there is no session bus (DBUS_SESSION_BUS_ADDRESS or $XDG_RUNTIME_DIR/bus).
   sd_bus* Session();
 
+  // Why the request failed, in a user's words: set by the way that failed.
+  void NoteRefusal(std::string reason) { refusal_ = std::move(reason); }
+  const std::string& Refusal() const { return refusal_; }
+
  private:
+  std::string refusal_;
   BusPtr system_;
   BusPtr session_;
   bool systemTried_ = false;

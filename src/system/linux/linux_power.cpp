@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 #include "system/linux/logind_manager.h"
 #include "system/linux/logind_power_request.h"
@@ -23,13 +24,18 @@ bool DryRun() {
   return value != nullptr && std::string_view(value) == "1";
 }
 
-bool LogindAnswers() {
+// "" when logind answers, else why not.
+std::string LogindSilence() {
   BusConnections buses;
   sd_bus* bus = buses.System();
-  if (bus == nullptr) return false;
+  if (bus == nullptr) return std::string(kLogindWords) + " cannot be reached";
   const BusMethod ping{kLogindService, kLogindPath, "org.freedesktop.DBus.Peer", "Ping"};
-  return static_cast<bool>(CallBusMethod(bus, ping, BusActivation::kAllowed, ""));
+  const BusReply reply = CallBusMethod(bus, ping, BusActivation::kAllowed, "");
+  return reply ? std::string() : DescribeBusRefusal(reply, kLogindWords);
 }
+
+// Codes of this program's own refusals: Windows leaves bit 29 of an error code to applications.
+constexpr std::uint32_t kOwnErrorBit = std::uint32_t{1} << 29;
 
 }  // namespace
 
@@ -49,11 +55,14 @@ Handle LinuxPower::GetCurrentProcess() {
 
 bool LinuxPower::OpenProcessToken(Handle process, std::uint32_t, Handle& token) {
   token = 0;
-  if (process != kCurrentProcess) return false;
+  if (process != kCurrentProcess) return Fail("this program may act for itself only");
   try {
-    if (!DryRun() && !LogindAnswers()) return false;
+    if (!DryRun()) {
+      const std::string silence = LogindSilence();
+      if (!silence.empty()) return Fail(silence);
+    }
   } catch (...) {
-    return false;
+    return Fail(std::string(kLogindWords) + " could not be asked");
   }
   token = kProcessToken;
   return true;
@@ -70,11 +79,13 @@ bool LinuxPower::LookupPrivilegeValueA(const char*, const std::string& name, Lui
 // what logind or the session manager may refuse.
 bool LinuxPower::AdjustTokenPrivileges(Handle token, bool, const TokenPrivileges&, std::uint32_t,
                                        std::uint32_t*) {
-  if (token != kProcessToken) return false;
+  if (token != kProcessToken) return Fail("this program may act for itself only");
   try {
-    return DryRun() || LogindAnswers();
+    if (DryRun()) return true;
+    const std::string silence = LogindSilence();
+    return silence.empty() || Fail(silence);
   } catch (...) {
-    return false;
+    return Fail(std::string(kLogindWords) + " could not be asked");
   }
 }
 
@@ -93,15 +104,29 @@ bool LinuxPower::ExitWindowsEx(std::uint32_t flags, std::uint32_t) {
         case ExitOutcome::kDone:
           return true;
         case ExitOutcome::kFailed:
-          return false;
+          return Fail(buses.Refusal().empty() ? "no reason given" : buses.Refusal());
         case ExitOutcome::kPassedOn:
           break;
       }
     }
-    return false;
+    return Fail("no way to " + std::string(DescribeExitAction(request.action)) + " answers");
   } catch (...) {
-    return false;
+    return Fail("the request could not be sent");
   }
+}
+
+bool LinuxPower::Fail(std::string reason) {
+  lastError_ = kOwnErrorBit | ++failures_ % kOwnErrorBit;
+  lastReason_ = std::move(reason);
+  return false;
+}
+
+std::uint32_t LinuxPower::GetLastError() {
+  return lastError_;
+}
+
+std::string LinuxPower::FormatMessageA(std::uint32_t code) {
+  return code == lastError_ && code != 0 ? lastReason_ : std::string();
 }
 
 }  // namespace veltrane

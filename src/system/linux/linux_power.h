@@ -30,8 +30,19 @@ class LinuxPower {
                              std::uint32_t* returnLength);
   // Sends the request to the first way that serves it.
   bool ExitWindowsEx(std::uint32_t flags, std::uint32_t reserved);
+  // The code of the last refusal of the calls above.
+  std::uint32_t GetLastError();
+  // Why, in a user's words ("another program blocks it (...)"), for the last code; "" for any
+  // other.
+  std::string FormatMessageA(std::uint32_t code);
 
  private:
+  // Notes why a call failed, and fails.
+  bool Fail(std::string reason);
+
+  std::uint32_t lastError_ = 0;
+  std::uint32_t failures_ = 0;
+  std::string lastReason_;
   std::vector<std::unique_ptr<ExitStrategy>> strategies_;
 };
 

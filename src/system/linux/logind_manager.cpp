@@ -22,4 +22,34 @@ std::optional<bool> LogindBlocks(sd_bus* bus, std::string_view what) {
   return false;
 }
 
+std::string DescribeBlock(sd_bus* bus, std::string_view what) {
+  std::string holders;
+  const BusReply reply =
+      CallBusMethod(bus, LogindManagerMethod("ListInhibitors"), BusActivation::kAllowed, "");
+  sd_bus_message* message = reply.message.get();
+  if (message != nullptr && sd_bus_message_enter_container(message, 'a', "(ssssuu)") > 0) {
+    const char* kinds = nullptr;
+    const char* who = nullptr;
+    const char* why = nullptr;
+    const char* mode = nullptr;
+    std::uint32_t uid = 0;
+    std::uint32_t pid = 0;
+    while (sd_bus_message_read(message, "(ssssuu)", &kinds, &who, &why, &mode, &uid, &pid) > 0) {
+      if (std::string_view(mode) != "block") continue;
+      bool matches = false;
+      for (std::string_view rest = kinds; !rest.empty();) {
+        const std::size_t colon = rest.find(':');
+        matches = matches || rest.substr(0, colon) == what;
+        if (colon == std::string_view::npos) break;
+        rest.remove_prefix(colon + 1);
+      }
+      if (!matches) continue;
+      if (!holders.empty()) holders += "; ";
+      holders += std::string(who) + ": " + why;
+    }
+  }
+  return holders.empty() ? "another program blocks it"
+                         : "another program blocks it (" + holders + ")";
+}
+
 }  // namespace veltrane

@@ -24,4 +24,11 @@ BusMethod LogindManagerMethod(std::string member);
 // does not tell.
 std::optional<bool> LogindBlocks(sd_bus* bus, std::string_view what);
 
+// "the login manager", as a refusal names it.
+inline constexpr const char* kLogindWords = "the login manager";
+
+// Why a request that a block inhibitor on what holds off is refused: "another program blocks
+// it (Who: why; ...)", with the programs logind names.
+std::string DescribeBlock(sd_bus* bus, std::string_view what);
+
 }  // namespace veltrane

@@ -37,20 +37,32 @@ ExitOutcome LogindPowerRequest::Attempt(const ExitRequest& request, BusConnectio
   const char* member = LogindMember(request.action);
   if (member == nullptr) return ExitOutcome::kPassedOn;
   sd_bus* bus = buses.System();
-  if (bus == nullptr) return ExitOutcome::kFailed;
+  if (bus == nullptr) {
+    buses.NoteRefusal(std::string(kLogindWords) + " cannot be reached");
+    return ExitOutcome::kFailed;
+  }
 
   if (request.forced) {
     const BusReply withFlags =
         CallBusMethod(bus, LogindManagerMethod(std::string(member) + "WithFlags"),
                       BusActivation::kAllowed, "t", kSD_LOGIND_SKIP_INHIBITORS);
     if (withFlags) return ExitOutcome::kDone;
-    if (!FlagsNotUnderstood(withFlags)) return ExitOutcome::kFailed;
-  } else if (LogindBlocks(bus, "shutdown").value_or(true)) {
+    if (!FlagsNotUnderstood(withFlags)) {
+      buses.NoteRefusal(DescribeBusRefusal(withFlags, kLogindWords));
+      return ExitOutcome::kFailed;
+    }
+  } else if (const std::optional<bool> blocked = LogindBlocks(bus, "shutdown"); !blocked) {
+    buses.NoteRefusal(std::string(kLogindWords) + " did not say whether another program blocks it");
+    return ExitOutcome::kFailed;
+  } else if (*blocked) {
+    buses.NoteRefusal(DescribeBlock(bus, "shutdown"));
     return ExitOutcome::kFailed;
   }
   const BusReply plain = CallBusMethod(bus, LogindManagerMethod(member), BusActivation::kAllowed,
                                        "b", kNotInteractive);
-  return plain ? ExitOutcome::kDone : ExitOutcome::kFailed;
+  if (plain) return ExitOutcome::kDone;
+  buses.NoteRefusal(DescribeBusRefusal(plain, kLogindWords));
+  return ExitOutcome::kFailed;
 }
 
 }  // namespace veltrane

@@ -31,15 +31,32 @@ std::optional<std::string> OwnSessionId(sd_bus* bus) {
 ExitOutcome LogindSessionTermination::Attempt(const ExitRequest& request, BusConnections& buses) {
   if (request.action != ExitAction::kLogOff) return ExitOutcome::kPassedOn;
   sd_bus* bus = buses.System();
-  if (bus == nullptr) return ExitOutcome::kFailed;
-  if (!request.forced && LogindBlocks(bus, "shutdown").value_or(true)) {
+  if (bus == nullptr) {
+    buses.NoteRefusal(std::string(kLogindWords) + " cannot be reached");
     return ExitOutcome::kFailed;
   }
+  if (!request.forced) {
+    const std::optional<bool> blocked = LogindBlocks(bus, "shutdown");
+    if (!blocked) {
+      buses.NoteRefusal(std::string(kLogindWords) +
+                        " did not say whether another program blocks it");
+      return ExitOutcome::kFailed;
+    }
+    if (*blocked) {
+      buses.NoteRefusal(DescribeBlock(bus, "shutdown"));
+      return ExitOutcome::kFailed;
+    }
+  }
   const std::optional<std::string> sessionId = OwnSessionId(bus);
-  if (!sessionId) return ExitOutcome::kFailed;
+  if (!sessionId) {
+    buses.NoteRefusal(std::string(kLogindWords) + " knows no session of this program");
+    return ExitOutcome::kFailed;
+  }
   const BusReply reply = CallBusMethod(bus, LogindManagerMethod("TerminateSession"),
                                        BusActivation::kAllowed, "s", sessionId->c_str());
-  return reply ? ExitOutcome::kDone : ExitOutcome::kFailed;
+  if (reply) return ExitOutcome::kDone;
+  buses.NoteRefusal(DescribeBusRefusal(reply, kLogindWords));
+  return ExitOutcome::kFailed;
 }
 
 }  // namespace veltrane

@@ -18,10 +18,15 @@ ExitOutcome SessionManagerLogout::Attempt(const ExitRequest& request, BusConnect
   if (bus == nullptr) return ExitOutcome::kPassedOn;
 
   BusMessagePtr call = NewBusMethodCall(bus, logout_, BusActivation::kNever);
-  if (!call || !AppendArguments(call.get(), request.forced)) return ExitOutcome::kFailed;
+  if (!call || !AppendArguments(call.get(), request.forced)) {
+    buses.NoteRefusal("the session manager could not be asked");
+    return ExitOutcome::kFailed;
+  }
   const BusReply reply = SendBusMethodCall(bus, std::move(call));
   if (reply) return ExitOutcome::kDone;
-  return IsAbsent(reply) ? ExitOutcome::kPassedOn : ExitOutcome::kFailed;
+  if (IsAbsent(reply)) return ExitOutcome::kPassedOn;
+  buses.NoteRefusal(DescribeBusRefusal(reply, "the session manager"));
+  return ExitOutcome::kFailed;
 }
 
 GnomeLogout::GnomeLogout()

@@ -35,6 +35,8 @@ std::string DescribeExitFlags(std::uint32_t flags) {
   return text;
 }
 
+Win32Power::Win32Power() : exitWindowsEx_(&::ExitWindowsEx) {}
+
 Handle Win32Power::GetCurrentProcess() {
   return reinterpret_cast<Handle>(::GetCurrentProcess());
 }
@@ -78,7 +80,32 @@ bool Win32Power::ExitWindowsEx(std::uint32_t flags, std::uint32_t reserved) {
     std::fflush(stderr);
     return true;
   }
-  return ::ExitWindowsEx(flags, reserved) != 0;
+  return exitWindowsEx_(flags, reserved) != 0;
+}
+
+std::uint32_t Win32Power::GetLastError() {
+  return ::GetLastError();
+}
+
+std::string Win32Power::FormatMessageA(std::uint32_t code) {
+  wchar_t* text = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring wide;
+  if (length != 0 && text != nullptr) wide.assign(text, length);
+  if (text != nullptr) ::LocalFree(text);
+  while (!wide.empty() && (wide.back() == L'\r' || wide.back() == L'\n' || wide.back() == L' '))
+    wide.pop_back();
+  if (wide.empty()) return std::string();
+  const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                         nullptr, 0, nullptr, nullptr);
+  std::string result(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+  if (size > 0) {
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), result.data(),
+                          size, nullptr, nullptr);
+  }
+  return result;
 }
 
 }  // namespace veltrane

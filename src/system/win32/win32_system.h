@@ -46,6 +46,12 @@ class Win32System final : public WithFileCalls<System, Win32Files> {
   bool ExitWindowsEx(std::uint32_t flags, std::uint32_t reserved) override {
     return power_.ExitWindowsEx(flags, reserved);
   }
+  std::uint32_t GetLastError() override { return power_.GetLastError(); }
+  // For tests: a stand-in for the real ExitWindowsEx.
+  void SetExitWindowsExCall(Win32Power::ExitWindowsExCall call) {
+    power_.SetExitWindowsExCall(call);
+  }
+  std::string FormatMessageA(std::uint32_t code) override { return power_.FormatMessageA(code); }
 
   long RegOpenKeyExA(RegKey root, const std::string& subKey, std::uint32_t options,
                      std::uint32_t samDesired, RegKey& result) override {

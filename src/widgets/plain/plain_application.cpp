@@ -111,13 +111,56 @@ class PlainPeer final : public Peer {
 
 }  // namespace
 
+// Notices on plain data: what was shown and closed, and the shown one for simulated choices.
+class PlainApplication::RecordingNotices final : public NoticeChannel {
+ public:
+  explicit RecordingNotices(PlainApplication& app) : app_(app) {}
+  void Show(const Notice& notice) override {
+    app_.notices.push_back(notice.title + ": " + notice.text +
+                           (notice.abortAction ? " [Abort]" : ""));
+    shown_ = true;
+    abortOffered_ = notice.abortAction;
+  }
+  void Close() override {
+    ++app_.noticesClosed;
+    shown_ = false;
+  }
+  bool chooseAbort() {
+    if (!shown_ || !abortOffered_ || !OnAbort) return false;
+    shown_ = false;
+    OnAbort();
+    return true;
+  }
+  bool click() {
+    if (!shown_ || !OnClick) return false;
+    OnClick();
+    return true;
+  }
+
+ private:
+  PlainApplication& app_;
+  bool shown_ = false;
+  bool abortOffered_ = false;
+};
+
 PlainApplication::PlainApplication()
     : fileExists([](const std::string& path) {
         std::error_code error;
         return std::filesystem::is_regular_file(path, error);
-      }) {}
+      }),
+      recordingNotices_(std::make_unique<RecordingNotices>(*this)) {
+  SetNoticeChannel(recordingNotices_.get());
+}
 
 PlainApplication::~PlainApplication() = default;
+
+bool PlainApplication::chooseNoticeAbort() {
+  return recordingNotices_->chooseAbort();
+}
+
+bool PlainApplication::clickNotice() {
+  return recordingNotices_->click();
+}
 
 std::vector<std::string> PlainApplication::effectsStartingWith(const std::string& prefix) const {
   std::vector<std::string> found;

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,14 @@ class PlainApplication final : public Application {
   // Runs while a message box is up, standing for the box's own loop (which goes on
   // dispatching timer ticks): a test may advance the clock here.
   std::function<void(const ShownBox& box)> onMessageBox;
+
+  // Notices shown, in order ("title: text", with " [Abort]" when it offers Abort), and how many
+  // times the shown one was taken away.
+  std::vector<std::string> notices;
+  int noticesClosed = 0;
+  // The user chooses Abort on the shown notice, or clicks it; false when none is shown.
+  bool chooseNoticeAbort();
+  bool clickNotice();
 
   // Calls whose text starts with prefix, in order.
   std::vector<std::string> effectsStartingWith(const std::string& prefix) const;
@@ -140,6 +149,8 @@ class PlainApplication final : public Application {
   bool deliver(const class Control& control, const std::function<void()>& action);
   void turn();
 
+  class RecordingNotices;
+  std::unique_ptr<RecordingNotices> recordingNotices_;
   std::uint64_t now_ = 0;
   std::uint64_t timerOrder_ = 0;
   std::map<Timer*, Scheduled> timers_;

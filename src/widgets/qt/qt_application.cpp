@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QSessionManager>
+#include <QSocketNotifier>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
@@ -261,6 +262,15 @@ void QtApplication::ShowMessage(const std::string& text, const std::string& capt
   QMessageBox box(ToQtIcon(icon), ToQString(caption), ToQString(text), QMessageBox::Ok, parent);
   box.setTextFormat(Qt::PlainText);
   box.exec();
+}
+
+void QtApplication::NoticeChannelChanged(NoticeChannel* channel) {
+  noticeWatch_.reset();
+  if (channel == nullptr || channel->EventDescriptor() < 0) return;
+  noticeWatch_ =
+      std::make_unique<QSocketNotifier>(channel->EventDescriptor(), QSocketNotifier::Read);
+  QObject::connect(noticeWatch_.get(), &QSocketNotifier::activated,
+                   [channel] { channel->ProcessEvents(); });
 }
 
 }  // namespace veltrane::widgets

@@ -20,6 +20,7 @@
 class QApplication;
 class QEventLoop;
 class QObject;
+class QSocketNotifier;
 class QWidget;
 
 namespace veltrane::widgets {
@@ -63,6 +64,8 @@ class QtApplication final : public Application {
   bool RunModalLoop(Form& form) override;
   void ModalEnded(Form& form) override;
   void ShowHelpFile(Form& owner, const std::string& path) override;
+  // Watches the notice channel's descriptor in the loop.
+  void NoticeChannelChanged(NoticeChannel* channel) override;
 
  private:
   struct ModalLoop {
@@ -73,6 +76,7 @@ class QtApplication final : public Application {
   std::unique_ptr<QObject> sessionHook_;
   std::unique_ptr<QObject> hintFilter_;
   std::unique_ptr<SignalBridge> signals_;
+  std::unique_ptr<QSocketNotifier> noticeWatch_;
   std::function<void()> beepHook_;
   std::function<bool()> trayAvailable_;
   std::string msSansSerif_;

@@ -5,6 +5,7 @@
 #include "widgets/form.h"
 #include "widgets/timer.h"
 #include "widgets/win32/win32_peer.h"
+#include "widgets/win32/win32_tray_balloons.h"
 
 namespace veltrane::widgets {
 
@@ -75,9 +76,14 @@ Win32Application::Win32Application(const std::string& className)
                              CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, instance_, nullptr);
   // A width limit turns "\r\n" in a hint into a line break.
   SendMessageA(tooltip_, TTM_SETMAXTIPWIDTH, 0, Scaled(600));
+
+  balloons_ = std::make_unique<Win32TrayBalloons>(*this);
+  SetNoticeChannel(balloons_.get());
 }
 
 Win32Application::~Win32Application() {
+  SetNoticeChannel(nullptr);
+  balloons_.reset();
   if (tooltip_ != nullptr) DestroyWindow(tooltip_);
   if (window_ != nullptr) {
     SetWindowLongPtrA(window_, GWLP_USERDATA, 0);
@@ -281,6 +287,19 @@ void Win32Application::ShowHelpFile(Form&, const std::string& path) {
   ShowMessage("Cannot show the help file " + path + ".", Title(), MessageIcon::Warning);
 }
 
+bool Win32Application::FirstTimeInTheTray() {
+  const bool first = !beenInTheTray_;
+  beenInTheTray_ = true;
+  return first;
+}
+
+UINT Win32Application::ShownTrayIcon() const {
+  for (const auto& [id, peer] : trayIcons_) {
+    if (peer->TrayIconShown()) return id;
+  }
+  return 0;
+}
+
 bool Win32Application::NotifyIcon(DWORD action, const NOTIFYICONDATAA& data) {
   if (notifyIconHook_) return notifyIconHook_(action, data);
   NOTIFYICONDATAA copy = data;
@@ -326,6 +345,10 @@ LRESULT Win32Application::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case kTrayMessage:
+      if (lParam == NIN_BALLOONUSERCLICK) {
+        if (balloons_->OnClick) balloons_->OnClick();
+        return 0;
+      }
       // A click with either button; the second click of a double click comes as a
       // WM_LBUTTONDBLCLK, not counted.
       if (lParam != WM_LBUTTONUP && lParam != WM_RBUTTONUP) return 0;

@@ -76,6 +76,10 @@ class Win32Application final : public Application {
   // restart (TaskbarCreated) to show the icon again.
   UINT AddTrayIcon(Win32Peer& peer);
   void RemoveTrayIcon(UINT id);
+  // The id of a tray icon that is in the notification area, 0 when none is.
+  UINT ShownTrayIcon() const;
+  // True the first time in a run that it is asked: a tray icon goes into the notification area.
+  bool FirstTimeInTheTray();
 
   // Window classes of this backend.
   static constexpr const char* kPanelClass = "TVeltranePanel";
@@ -120,6 +124,8 @@ class Win32Application final : public Application {
   std::vector<std::pair<UINT_PTR, Timer*>> timers_;
   UINT_PTR nextTimer_ = 1;
   std::vector<std::pair<UINT, Win32Peer*>> trayIcons_;
+  std::unique_ptr<NoticeChannel> balloons_;
+  bool beenInTheTray_ = false;
   UINT nextTrayIcon_ = 1;
   // Forms hidden by Minimize, shown again by Restore.
   std::vector<HWND> minimizedForms_;

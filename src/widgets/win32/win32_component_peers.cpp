@@ -5,6 +5,7 @@
 #include "widgets/tray_icon.h"
 #include "widgets/win32/win32_application.h"
 #include "widgets/win32/win32_peer.h"
+#include "widgets/win32/win32_tray_balloons.h"
 
 namespace veltrane::widgets {
 
@@ -34,6 +35,10 @@ class TimerPeer final : public Win32Peer {
   UINT_PTR id_;
 };
 
+constexpr const char* kWhereTheIconIs =
+    "Its icon is in the notification area. If you do not see it, click the arrow (^) beside "
+    "the clock; a click on the icon brings the window back.";
+
 // Shell_NotifyIcon with the application window as the owner of its messages. The icon is
 // added again when Explorer restarts (TaskbarCreated), or it would be lost.
 class TrayIconPeer final : public Win32Peer {
@@ -52,6 +57,7 @@ class TrayIconPeer final : public Win32Peer {
       case Property::Active:
         if (icon_.Active()) {
           shown_ = Notify(NIM_ADD);
+          if (shown_ && app_.FirstTimeInTheTray()) TellWhereTheIconIs();
         } else if (shown_) {
           Notify(NIM_DELETE);
           shown_ = false;
@@ -74,7 +80,23 @@ class TrayIconPeer final : public Win32Peer {
     if (icon_.Active()) shown_ = Notify(NIM_ADD);
   }
 
+  bool TrayIconShown() const override { return shown_; }
+
  private:
+  // Windows 11 puts a new icon out of sight under the arrow by the clock: said once, a hidden
+  // window does not look gone.
+  void TellWhereTheIconIs() {
+    NOTIFYICONDATAA data{};
+    data.cbSize = sizeof(data);
+    data.hWnd = app_.Handle();
+    data.uID = id_;
+    data.uFlags = NIF_INFO;
+    data.dwInfoFlags = NIIF_INFO;
+    CopyAnsi(app_.Title() + " runs on here", data.szInfoTitle, sizeof(data.szInfoTitle));
+    CopyAnsi(kWhereTheIconIs, data.szInfo, sizeof(data.szInfo));
+    app_.NotifyIcon(NIM_MODIFY, data);
+  }
+
   bool Notify(DWORD action) {
     NOTIFYICONDATAA data{};
     data.cbSize = sizeof(data);

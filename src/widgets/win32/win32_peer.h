@@ -24,6 +24,8 @@ class Win32Peer : public Peer {
   virtual HBRUSH ControlColor(HDC) { return nullptr; }
   // The tray icon's owner asks it to be shown again (Explorer restarted).
   virtual void TaskbarCreated() {}
+  // For tray icons: whether the icon is in the notification area.
+  virtual bool TrayIconShown() const { return false; }
   // A message to the peer's window of a class of our own; true when handled, with the result.
   virtual bool Message(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
 

@@ -1,0 +1,243 @@
+#include "widgets/linux/desktop_notices.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/module_state.h"
+#include "private_bus.h"
+#include "store/alarm.h"
+#include "system/linux/linux_system.h"
+#include "temporary_directory.h"
+#include "ui/about_box.h"
+#include "ui/main_window.h"
+#include "widgets/plain/plain_application.h"
+
+namespace veltrane {
+namespace {
+
+using dbus_test::DbusMockProcess;
+using dbus_test::DbusToolsInstalled;
+using dbus_test::MockControl;
+using dbus_test::PrivateBus;
+using Calls = std::vector<std::string>;
+
+constexpr const char* kNowhere = "unix:path=/nonexistent/veltrane-test-bus";
+constexpr const char* kNotifications = "org.freedesktop.Notifications";
+constexpr const char* kNotificationsPath = "/org/freedesktop/Notifications";
+const std::string kCountdownText = "Power off in 5 min 0 s \u2014 shutdown program 3";
+
+[[maybe_unused]] const bool kMachineBusesHidden = [] {
+  setenv("DBUS_SYSTEM_BUS_ADDRESS", kNowhere, 1);
+  setenv("DBUS_SESSION_BUS_ADDRESS", kNowhere, 1);
+  unsetenv("VELTRANE_DRY_RUN");
+  return true;
+}();
+
+// Lets the channel handle what came in until done() holds; the limit only stops a hung wait.
+bool PumpUntil(widgets::NoticeChannel& channel, const std::function<bool()>& done,
+               std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  const auto giveUp = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < giveUp) {
+    channel.ProcessEvents();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+// The notification service of python-dbusmock (Notify, CloseNotification, capabilities "body
+// actions") on a private session bus, and the logind mock on a private system bus.
+class DesktopNoticesTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    toolsInstalled_ = DbusToolsInstalled();
+    if (!toolsInstalled_) return;
+    sessionBus_ = new PrivateBus;
+    systemBus_ = new PrivateBus;
+    if (sessionBus_->address().empty() || systemBus_->address().empty()) return;
+    daemon_ = new DbusMockProcess(sessionBus_->address(),
+                                  {"--template", "notification_daemon", "--session", "--parameters",
+                                   R"({"capabilities": "body actions"})"},
+                                  kNotifications);
+    logind_ = new DbusMockProcess(systemBus_->address(), {"--template", "logind", "--system"},
+                                  "org.freedesktop.login1");
+  }
+
+  static void TearDownTestSuite() {
+    delete daemon_;
+    delete logind_;
+    delete sessionBus_;
+    delete systemBus_;
+    daemon_ = nullptr;
+    logind_ = nullptr;
+    sessionBus_ = systemBus_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (!toolsInstalled_) GTEST_SKIP() << "dbus-daemon or python3-dbusmock is not installed";
+    ASSERT_TRUE(daemon_ != nullptr && daemon_->running()) << "the notification mock did not start";
+    ASSERT_TRUE(logind_ != nullptr && logind_->running()) << "the logind mock did not start";
+    setenv("DBUS_SESSION_BUS_ADDRESS", sessionBus_->address().c_str(), 1);
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", systemBus_->address().c_str(), 1);
+    daemon =
+        std::make_unique<MockControl>(sessionBus_->address(), kNotifications, kNotificationsPath);
+    ASSERT_TRUE(daemon->ClearCalls());
+    logind = std::make_unique<MockControl>(systemBus_->address(), "org.freedesktop.login1",
+                                           "/org/freedesktop/login1");
+    ASSERT_TRUE(logind->Reset());
+    ASSERT_TRUE(logind->AddStringProperty("org.freedesktop.login1.Manager", "BlockInhibited", ""));
+    ASSERT_TRUE(logind->ClearCalls());
+  }
+
+  // The Notify call as the mock logs it, for a notice with the given replaces id.
+  static std::string NotifyCall(std::uint32_t replacesId, const std::string& text, bool abort,
+                                bool urgent) {
+    return "Notify(Veltrane, " + std::to_string(replacesId) +
+           ", system-shutdown, Veltrane 2.0.2, " + text + ", " +
+           (abort ? "[default, Show, abort, Abort]" : "[default, Show]") +
+           ", {urgency=" + (urgent ? "2" : "1") + "}, " + (urgent ? "0" : "-1") + ")";
+  }
+
+  static inline bool toolsInstalled_ = false;
+  static inline PrivateBus* sessionBus_ = nullptr;
+  static inline PrivateBus* systemBus_ = nullptr;
+  static inline DbusMockProcess* daemon_ = nullptr;
+  static inline DbusMockProcess* logind_ = nullptr;
+  std::unique_ptr<MockControl> daemon;
+  std::unique_ptr<MockControl> logind;
+};
+
+// One notice at a time: the next replaces the shown one, urgent, with Abort where asked.
+TEST_F(DesktopNoticesTest, NoticesReplaceOneAnotherAndClose) {
+  widgets::DesktopNotices notices;
+  ASSERT_GE(notices.EventDescriptor(), 0);
+  notices.Show({"Veltrane 2.0.2", kCountdownText, true, true});
+  ASSERT_TRUE(PumpUntil(notices, [&] { return notices.ShownId() != 0; }));
+  const std::uint32_t id = notices.ShownId();
+
+  const std::string refusal = "The system refused to turn the power off: Access is denied.";
+  notices.Show({"Veltrane 2.0.2", refusal, false, false});
+  ASSERT_TRUE(PumpUntil(notices, [&] { return daemon->Calls().size() == 2; }));
+  notices.Close();
+  ASSERT_TRUE(PumpUntil(notices, [&] { return daemon->Calls().size() >= 3; }));
+  PumpUntil(
+      notices, [] { return false; }, std::chrono::milliseconds(100));
+
+  EXPECT_EQ(daemon->Calls(),
+            (Calls{NotifyCall(0, kCountdownText, true, true), NotifyCall(id, refusal, false, false),
+                   "CloseNotification(" + std::to_string(id) + ")"}));
+  EXPECT_EQ(notices.ShownId(), 0u);
+}
+
+// Abort and a click come back as the user's choices, for our notice only.
+TEST_F(DesktopNoticesTest, ChoicesOnTheNoticeReachTheOwner) {
+  widgets::DesktopNotices notices;
+  int aborts = 0;
+  int clicks = 0;
+  notices.OnAbort = [&] { ++aborts; };
+  notices.OnClick = [&] { ++clicks; };
+  notices.Show({"Veltrane 2.0.2", kCountdownText, true, true});
+  ASSERT_TRUE(PumpUntil(notices, [&] { return notices.ShownId() != 0; }));
+  const std::uint32_t id = notices.ShownId();
+
+  ASSERT_TRUE(daemon->EmitSignal(kNotifications, "ActionInvoked", id + 100, "abort"));
+  ASSERT_TRUE(daemon->EmitSignal(kNotifications, "ActionInvoked", id, "default"));
+  ASSERT_TRUE(PumpUntil(notices, [&] { return clicks == 1; }));
+  EXPECT_EQ(aborts, 0) << "another program's notice";
+  ASSERT_TRUE(daemon->EmitSignal(kNotifications, "ActionInvoked", id, "abort"));
+  ASSERT_TRUE(PumpUntil(notices, [&] { return aborts == 1; }));
+  EXPECT_EQ(notices.ShownId(), 0u);
+}
+
+// No session bus, or no service on it: notices go nowhere and nothing else changes.
+TEST_F(DesktopNoticesTest, WithoutAServiceNothingBreaks) {
+  setenv("DBUS_SESSION_BUS_ADDRESS", kNowhere, 1);
+  {
+    widgets::DesktopNotices notices;
+    EXPECT_EQ(notices.EventDescriptor(), -1);
+    notices.Show({"Veltrane 2.0.2", kCountdownText, true, true});
+    notices.Close();
+    notices.ProcessEvents();
+  }
+  setenv("DBUS_SESSION_BUS_ADDRESS", systemBus_->address().c_str(), 1);
+  widgets::DesktopNotices notices;
+  notices.Show({"Veltrane 2.0.2", kCountdownText, true, true});
+  notices.Close();
+  // The answers (errors) come and go.
+  PumpUntil(
+      notices, [] { return false; }, std::chrono::milliseconds(300));
+  EXPECT_EQ(notices.ShownId(), 0u);
+}
+
+// The whole way: a countdown's notice, Abort on it ends the run as the Abort button does (saved,
+// no request to logind); a countdown that runs out takes its notice away.
+class NoticedRun : public DesktopNoticesTest {
+ protected:
+  void SetUp() override {
+    DesktopNoticesTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    app = std::make_unique<widgets::PlainApplication>();
+    app->SetTitle("Veltrane 2.0.2");
+    // Made once the fixture has pointed the session bus at the mock.
+    notices = std::make_unique<widgets::DesktopNotices>();
+    app->SetNoticeChannel(notices.get());
+    about = std::make_unique<TAboutBox>(*app);
+    window = std::make_unique<TMainWindow>(*app, alarm, system, state, *about);
+  }
+
+  void StartCountdown(std::int32_t delaySeconds) {
+    ShutdownProgram program;
+    program.PowerOff = 1;
+    program.DelaySeconds.set(delaySeconds);
+    alarm.PutProgram(3, program);
+    state.SelectedProgram = 3;
+    app->Run(*window);
+    ASSERT_TRUE(app->click(window->SpeedButton8));
+    ASSERT_TRUE(PumpUntil(*notices, [&] { return notices->ShownId() != 0; }));
+  }
+
+  testing::TemporaryDirectory config;
+  LinuxSystem system;
+  TAlarm alarm{system};
+  ModuleState state;
+  std::unique_ptr<widgets::DesktopNotices> notices;
+  std::unique_ptr<widgets::PlainApplication> app;
+  std::unique_ptr<TAboutBox> about;
+  std::unique_ptr<TMainWindow> window;
+};
+
+TEST_F(NoticedRun, AbortOnTheNoticeEndsTheCountdownWithoutTheAction) {
+  StartCountdown(300);
+  EXPECT_EQ(daemon->Calls(), Calls{NotifyCall(0, kCountdownText, true, true)});
+
+  ASSERT_TRUE(daemon->EmitSignal(kNotifications, "ActionInvoked", notices->ShownId(), "abort"));
+  ASSERT_TRUE(PumpUntil(*notices, [&] { return app->Terminated(); }));
+  EXPECT_FALSE(window->Timer1.Enabled());
+  EXPECT_TRUE(std::filesystem::exists(config / "veltrane/VRN20.VRN")) << "saved as Abort saves";
+  EXPECT_EQ(logind->Calls(), Calls{}) << "no request for the action";
+}
+
+TEST_F(NoticedRun, ACountdownThatRunsOutClosesItsNotice) {
+  StartCountdown(0);
+  const std::uint32_t id = notices->ShownId();
+  for (int second = 0; second < 4 && !app->loopEnded(); ++second) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    app->advance(1000);
+  }
+  ASSERT_TRUE(app->loopEnded());
+  EXPECT_EQ(logind->Calls(), Calls{"PowerOff(false)"});
+  ASSERT_TRUE(PumpUntil(*notices, [&] { return daemon->Calls().size() == 2; }));
+  EXPECT_EQ(daemon->Calls().back(), "CloseNotification(" + std::to_string(id) + ")");
+}
+
+}  // namespace
+}  // namespace veltrane

@@ -1,0 +1,97 @@
+// What the window does when the system refuses the action, and the notices of a countdown.
+
+#include <string>
+#include <vector>
+
+#include "main_window_fixture.h"
+
+namespace veltrane::testing {
+namespace {
+
+constexpr const char* kTitle = "Veltrane 2.0.2";
+
+// Nobody may be at the machine: the refusal brings the window back and says why in a notice,
+// never in a box that would wait for a click while the clock stands still; the controls come
+// back as before the countdown, Exit in place of Abort, and the clock goes on.
+TEST_F(MainWindowTest, RefusedActionUnlocksTheWindowAndTellsWhyWithoutABox) {
+  alarm.PutProgram(2, ShutDownDueAt(2, 12, 0, 1));
+  alarm.PutProgram(5, ShutDownDueAt(2, 12, 1, 0));
+  alarm.SetStartMinimized(true);
+  fake.failOnce("ExitWindowsEx");
+  Start();
+  ASSERT_TRUE(app.TaskbarEntryHidden());
+  const widgets::Font exitFont = window.SpeedButton6.GetFont();
+
+  Wait(3500);  // due at 12:00:00, counted down, refused at 12:00:02
+  ASSERT_EQ(fake.exitRequests, std::vector<std::uint32_t>{kEWX_SHUTDOWN});
+  EXPECT_FALSE(app.Terminated());
+  EXPECT_FALSE(state.ShutdownInProgress);
+  EXPECT_TRUE(window.Timer1.Enabled());
+  EXPECT_TRUE(app.messageBoxes.empty()) << "a box would stop the clock";
+  EXPECT_FALSE(app.IsMinimized()) << "the window is back from the tray";
+  EXPECT_EQ(app.notices.back(), std::string(kTitle) +
+                                    ": The system refused to shut the computer down: Access "
+                                    "is denied.");
+  EXPECT_EQ(window.SpeedButton6.Caption(), "E&xit");
+  EXPECT_EQ(window.SpeedButton6.GetFont().points, exitFont.points);
+  EXPECT_EQ(window.SpeedButton6.GetFont().color, exitFont.color);
+  for (widgets::Control* control : std::vector<widgets::Control*>{
+           &window.Monday, &window.SpinEdit1, &window.ShutDown, &window.SpeedButton1,
+           &window.SpeedButton8, &window.SpeedButton4, &window.CheckBox1}) {
+    EXPECT_TRUE(control->Enabled()) << control->Name();
+  }
+  EXPECT_FALSE(window.AutoLogon.Enabled()) << "the NT family keeps the logon controls off";
+  EXPECT_EQ(window.Caption().substr(0, 5), "Tue, ");
+
+  // The clock still runs: the same minute does not fire again, the next program does.
+  Wait(56000);
+  EXPECT_EQ(fake.exitRequests.size(), 1u);
+  Wait(3000);
+  EXPECT_EQ(fake.exitRequests, (std::vector<std::uint32_t>{kEWX_SHUTDOWN, kEWX_SHUTDOWN}));
+  EXPECT_EQ(state.SelectedProgram, 5);
+  EXPECT_TRUE(app.Terminated());
+}
+
+// The countdown's notice offers Abort, and Abort there is the Abort button: saved, ended, no
+// action. A click on the notice itself brings the window.
+TEST_F(MainWindowTest, CountdownNoticeAbortsLikeTheAbortButton) {
+  ShutdownProgram program = ShutDownDueAt(2, 9, 0, 300);
+  program.PowerOff = 1;
+  program.ShutDown = 0;
+  alarm.PutProgram(3, program);
+  state.SelectedProgram = 3;
+  Start();
+  ASSERT_TRUE(app.click(window.SpeedButton8));
+  window.Mini();
+  ASSERT_TRUE(state.ShutdownInProgress);
+  ASSERT_EQ(app.notices,
+            std::vector<std::string>{std::string(kTitle) +
+                                     ": Power off in 5 min 0 s \u2014 shutdown program 3 [Abort]"});
+  Wait(2000);
+  EXPECT_EQ(app.notices.size(), 1u) << "one notice per countdown, not one per tick";
+
+  ASSERT_TRUE(app.clickNotice());
+  EXPECT_FALSE(app.IsMinimized());
+  EXPECT_EQ(app.foreground(), &window);
+
+  ASSERT_TRUE(app.chooseNoticeAbort());
+  EXPECT_TRUE(app.Terminated());
+  EXPECT_TRUE(SettingsSaved());
+  EXPECT_FALSE(window.Timer1.Enabled());
+  EXPECT_TRUE(fake.exitRequests.empty());
+}
+
+TEST_F(MainWindowTest, CountdownNoticeGoesWhenTheCountdownEnds) {
+  alarm.PutProgram(1, ShutDownDueAt(2, 12, 0, 1));
+  Start();
+  Wait(1500);
+  ASSERT_EQ(app.notices.size(), 1u);
+  EXPECT_EQ(app.noticesClosed, 0);
+  Wait(2000);
+  ASSERT_EQ(fake.exitRequests.size(), 1u);
+  EXPECT_EQ(app.noticesClosed, 1);
+  EXPECT_FALSE(app.chooseNoticeAbort()) << "nothing left to abort";
+}
+
+}  // namespace
+}  // namespace veltrane::testing
