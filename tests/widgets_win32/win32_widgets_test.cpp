@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -132,6 +133,57 @@ TEST_F(Win32WidgetsTest, AMouseClickLatchesAndTheAcceleratorAndTheProgramDoNot) 
   EXPECT_EQ(clicks, 3);
   EXPECT_TRUE(button.Down());
   EXPECT_NE(GetFocus(), Window(button)) << "a flat button never takes the focus";
+}
+
+// Types the letter as the keyboard does, with Alt held or not, into the focused window.
+void Type(char letter, bool alt) {
+  std::vector<INPUT> keys;
+  const auto key = [&keys](WORD code, bool up) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = code;
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    keys.push_back(input);
+  };
+  const auto code = static_cast<WORD>(std::toupper(static_cast<unsigned char>(letter)));
+  if (alt) key(VK_MENU, false);
+  key(code, false);
+  key(code, true);
+  if (alt) key(VK_MENU, true);
+  SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT));
+}
+
+// With no control focused (the first one, the logon edit, is disabled on NT) a typed letter
+// comes as WM_SYSCHAR; on a radio button the dialog manager takes it for a mnemonic. Either
+// way only Alt with the letter runs the command.
+TEST_F(Win32WidgetsTest, ALetterRunsItsCommandOnlyWithAlt) {
+  button.SetCaption("...no&w!");
+  check.SetCaption("&Forced");
+  radio1.SetCaption("&ShutDown");
+  radio2.SetCaption("&Reboot");
+  radio1.SetChecked(true);
+  int clicks = 0;
+  button.OnClick = [&] { ++clicks; };
+  ShowForm();
+  for (HWND focus : {HWND{nullptr}, Window(radio1)}) {
+    const std::string where = focus == nullptr ? "no focus" : "focus on a radio button";
+    clicks = 0;
+    check.SetChecked(false);
+    radio1.SetChecked(true);
+    ASSERT_TRUE(::SetForegroundWindow(Window(form)));
+    SetFocus(focus);
+    ASSERT_EQ(GetFocus(), focus);
+    for (char letter : std::string("wfr")) Type(letter, false);
+    app.ProcessMessages();
+    EXPECT_EQ(clicks, 0) << where;
+    EXPECT_FALSE(check.Checked()) << where;
+    EXPECT_TRUE(radio1.Checked()) << where;
+    for (char letter : std::string("wfr")) Type(letter, true);
+    app.ProcessMessages();
+    EXPECT_EQ(clicks, 1) << where;
+    EXPECT_TRUE(check.Checked()) << where;
+    EXPECT_TRUE(radio2.Checked()) << where;
+  }
 }
 
 TEST_F(Win32WidgetsTest, ARadioClickSelectsItAndClearsTheOthersOnTheScreenToo) {
