@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -23,6 +25,46 @@ std::string TextOf(HWND window) {
   char text[256] = {};
   GetWindowTextA(window, text, sizeof(text));
   return text;
+}
+
+// What the window shows on the screen now, as 0xRRGGBB pixels row by row: read back from the
+// window, not painted afresh, so that a repaint that never came shows the old picture.
+std::vector<std::uint32_t> OnScreen(HWND window) {
+  RECT client{};
+  GetClientRect(window, &client);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = client.right;
+  info.bmiHeader.biHeight = -client.bottom;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HDC screen = GetDC(window);
+  HDC copy = CreateCompatibleDC(screen);
+  HBITMAP picture = CreateDIBSection(copy, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(copy, picture);
+  BitBlt(copy, 0, 0, client.right, client.bottom, screen, 0, 0, SRCCOPY);
+  GdiFlush();
+  const auto* pixels = static_cast<const std::uint32_t*>(bits);
+  std::vector<std::uint32_t> shown(pixels, pixels + client.right * client.bottom);
+  for (std::uint32_t& pixel : shown) pixel &= 0xFFFFFF;
+  SelectObject(copy, old);
+  DeleteObject(picture);
+  DeleteDC(copy);
+  ReleaseDC(window, screen);
+  return shown;
+}
+
+std::uint32_t Rgb(COLORREF color) {
+  return (GetRValue(color) << 16) | (GetGValue(color) << 8) | GetBValue(color);
+}
+
+bool Shows(const std::vector<std::uint32_t>& pixels, std::uint32_t rgb) {
+  return std::find(pixels.begin(), pixels.end(), rgb) != pixels.end();
+}
+
+Bitmap Solid(std::uint32_t argb) {
+  return Bitmap{8, 8, std::vector<std::uint32_t>(64, argb)};
 }
 
 // One form with a control of each kind, shown, on the real Win32 backend.
@@ -184,6 +226,54 @@ TEST_F(Win32WidgetsTest, ALetterRunsItsCommandOnlyWithAlt) {
     EXPECT_TRUE(check.Checked()) << where;
     EXPECT_TRUE(radio2.Checked()) << where;
   }
+}
+
+// A locked control looks locked at once, with no other repaint of the window: the flat
+// buttons and lamps show their greyed picture and caption, a label its greyed text, an edit
+// greyed text on the face colour (as the automatic-logon group on NT).
+TEST_F(Win32WidgetsTest, AControlLooksGreyedOnTheScreenAsSoonAsItIsDisabled) {
+  constexpr std::uint32_t kLampUp = 0x00C000, kLampGreyed = 0xFF00FF, kText = 0x0000FF;
+  button.SetGlyph(Glyph{{Solid(0xFF000000 | kLampUp), Solid(0xFF000000 | kLampGreyed),
+                         Solid(0xFF0000C0), Solid(0xFFFFFF00)}});
+  button.SetCaption("&Back");
+  Font font = button.GetFont();
+  font.color = Color{kText};
+  button.SetFont(font);
+  label.SetCaption("Username:");
+  label.SetFont(font);
+  edit.SetText("admin");
+  ShowForm();
+  const std::uint32_t grey = Rgb(GetSysColor(COLOR_GRAYTEXT));
+  const std::uint32_t face = Rgb(GetSysColor(COLOR_BTNFACE));
+  const std::uint32_t white = Rgb(GetSysColor(COLOR_WINDOW));
+  const auto editBackground = [&] {
+    RECT client{};
+    GetClientRect(Window(edit), &client);
+    return OnScreen(Window(edit))[static_cast<std::size_t>(client.right * (client.bottom - 2) + 1)];
+  };
+  std::vector<std::uint32_t> shown = OnScreen(Window(button));
+  ASSERT_TRUE(Shows(shown, kLampUp) && Shows(shown, kText)) << "nothing drawn to read back";
+  ASSERT_TRUE(Shows(OnScreen(Window(label)), kText));
+  ASSERT_EQ(editBackground(), white);
+
+  for (Control* control : std::vector<Control*>{&button, &label, &edit}) control->SetEnabled(false);
+  app.ProcessMessages();
+  shown = OnScreen(Window(button));
+  EXPECT_TRUE(Shows(shown, kLampGreyed));
+  EXPECT_FALSE(Shows(shown, kLampUp));
+  EXPECT_FALSE(Shows(shown, kText));
+  EXPECT_TRUE(Shows(shown, grey));
+  shown = OnScreen(Window(label));
+  EXPECT_FALSE(Shows(shown, kText));
+  EXPECT_TRUE(Shows(shown, grey));
+  EXPECT_EQ(editBackground(), face);
+  EXPECT_TRUE(Shows(OnScreen(Window(edit)), grey));
+
+  button.SetEnabled(true);
+  label.SetEnabled(true);
+  app.ProcessMessages();
+  EXPECT_TRUE(Shows(OnScreen(Window(button)), kLampUp)) << "enabled again: drawn again";
+  EXPECT_TRUE(Shows(OnScreen(Window(label)), kText));
 }
 
 TEST_F(Win32WidgetsTest, ARadioClickSelectsItAndClearsTheOthersOnTheScreenToo) {
