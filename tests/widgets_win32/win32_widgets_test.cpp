@@ -10,6 +10,7 @@
 
 #include "widgets/widgets.h"
 #include "widgets/win32/win32_application.h"
+#include "widgets/win32/win32_text.h"
 
 namespace veltrane::widgets {
 namespace {
@@ -385,6 +386,46 @@ TEST_F(Win32WidgetsTest, AnEscapedErrorShowsTheErrorBoxWhileTheTimerSkipsItsTick
   RunFor(form, 5000);
   EXPECT_EQ(shown, "Registry key not found.");
   EXPECT_EQ(ticks, 2) << "no tick behind the box";
+}
+
+TEST(Win32Text, UnicodeTextsAreWideAndAnsiOnesReadInTheAnsiCodePage) {
+  struct Case {
+    std::string text;
+    std::wstring wide;
+  };
+  const std::vector<Case> cases = {
+      {"", L""},
+      {"Exit", L"Exit"},
+      {"Ung\xc3\xbcltiger Datentyp f\xc3\xbcr 'Hour'", L"Ung\u00fcltiger Datentyp f\u00fcr 'Hour'"},
+      {"\xe5\xb1\xb1\xe7\x94\xb0", L"\u5c71\u7530"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WideText(c.text), c.wide) << c.text;
+  // Not UTF-8: a user name in the ANSI code page.
+  if (GetACP() == 1252) {
+    EXPECT_EQ(WideText("J\xfcrgen"), L"J\u00fcrgen");
+  }
+}
+
+// The German registry errors reach the box as their letters, not as the UTF-8 bytes.
+TEST_F(Win32WidgetsTest, AMessageBoxShowsTheLettersOfAUtf8Text) {
+  static std::wstring shown, caption;
+  shown.clear();
+  ShowForm();
+  SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR id, DWORD) {
+    HWND box = FindWindowW(L"#32770", nullptr);
+    if (box == nullptr) return;
+    KillTimer(nullptr, id);
+    wchar_t text[256] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 256);
+    shown = text;
+    GetWindowTextW(box, text, 256);
+    caption = text;
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+  });
+  app.ShowMessage("Fehler beim Holen der Daten f\xc3\xbcr 'VRN'.", "Veltrane \xc3\xbc",
+                  MessageIcon::Error);
+  EXPECT_EQ(shown, L"Fehler beim Holen der Daten f\u00fcr 'VRN'.");
+  EXPECT_EQ(caption, L"Veltrane \u00fc");
 }
 
 TEST_F(Win32WidgetsTest, TheSessionEndAsksTheCloseQueryAndTheTaskbarRestoreEndsMinimised) {

@@ -5,6 +5,7 @@
 #include "widgets/form.h"
 #include "widgets/timer.h"
 #include "widgets/win32/win32_peer.h"
+#include "widgets/win32/win32_text.h"
 
 namespace veltrane::widgets {
 
@@ -328,7 +329,8 @@ void Win32Application::ShowMessage(const std::string& text, const std::string& c
   HWND owner = active != nullptr && OnScreen(*active) ? WindowOf(*active) : nullptr;
   // Without an owner on the screen, every window of the program waits for the box.
   const UINT modality = owner != nullptr ? MB_APPLMODAL : MB_TASKMODAL;
-  MessageBoxA(owner, text.c_str(), caption.c_str(), MB_OK | modality | ToMessageBoxIcon(icon));
+  MessageBoxW(owner, WideText(text).c_str(), WideText(caption).c_str(),
+              MB_OK | modality | ToMessageBoxIcon(icon));
 }
 
 LRESULT CALLBACK Win32Application::WindowProc(HWND window, UINT message, WPARAM wParam,
