@@ -488,9 +488,84 @@ TEST_F(Win32WidgetsTest, TheTrayIconIsAddedAgainOnTaskbarCreatedAndItsClickReach
   EXPECT_EQ(clicks, 0) << "the press alone is no click";
   SendMessageA(app.Handle(), Win32Application::kTrayMessage, 1, WM_LBUTTONUP);
   EXPECT_EQ(clicks, 1);
+  SendMessageA(app.Handle(), Win32Application::kTrayMessage, 1, WM_RBUTTONDOWN);
+  SendMessageA(app.Handle(), Win32Application::kTrayMessage, 1, WM_RBUTTONUP);
+  EXPECT_EQ(clicks, 2) << "the right button clicks too";
+  SendMessageA(app.Handle(), Win32Application::kTrayMessage, 2, WM_LBUTTONUP);
+  EXPECT_EQ(clicks, 2) << "another icon's click";
   tray.SetActive(false);
   explorerRestarts();
   EXPECT_EQ(calls, (std::vector<DWORD>{NIM_ADD, NIM_ADD, NIM_DELETE}));
+}
+
+// Whether the first window is above the second in the stacking order.
+bool Above(HWND upper, HWND lower) {
+  for (HWND window = GetTopWindow(nullptr); window != nullptr;
+       window = GetWindow(window, GW_HWNDNEXT)) {
+    if (window == upper) return true;
+    if (window == lower) return false;
+  }
+  return false;
+}
+
+// A countdown brings the window to the front while the user types in another program: it
+// comes back from the tray and shows above that program, which keeps the keyboard. A click
+// on the tray icon is the user's own: the window takes the keyboard then.
+TEST_F(Win32WidgetsTest, BroughtToTheFrontByTheProgramTheWindowLeavesTheKeyboardToTheUser) {
+  TrayIcon tray{form, "TrayIcon1"};
+  app.SetNotifyIconHook([](DWORD, const NOTIFYICONDATAA&) { return true; });
+  std::vector<std::string> calls;
+  app.SetRaiseCallHook([&calls](const std::string& call) { calls.push_back(call); });
+  const auto bringBack = [&] {
+    app.Restore();
+    app.BringToFront();
+    tray.SetActive(false);
+    app.SetForegroundWindow(form);
+    app.ProcessMessages();
+  };
+  tray.OnClick = bringBack;
+  ShowForm();
+  HWND users = CreateWindowExA(0, "STATIC", "the user's program", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                               0, 0, 400, 400, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(users, nullptr);
+  const auto toTheTray = [&] {
+    app.Minimize();
+    app.HideTaskbarEntry();
+    tray.SetActive(true);
+    ASSERT_TRUE(::SetForegroundWindow(users));
+    app.ProcessMessages();
+    calls.clear();
+  };
+
+  // On the screen behind the user's program.
+  ASSERT_TRUE(::SetForegroundWindow(users));
+  app.ProcessMessages();
+  calls.clear();
+  bringBack();
+  const std::vector<std::string> raised = {"SetWindowPos HWND_TOPMOST",
+                                           "SetWindowPos HWND_NOTOPMOST", "FlashWindowEx"};
+  std::vector<std::string> twice = raised;
+  twice.insert(twice.end(), raised.begin(), raised.end());
+  EXPECT_EQ(calls, twice);
+  EXPECT_EQ(GetForegroundWindow(), users);
+  EXPECT_TRUE(Above(Window(form), users));
+  EXPECT_FALSE(GetWindowLongPtrA(Window(form), GWL_EXSTYLE) & WS_EX_TOPMOST) << "on top for good";
+
+  // From the tray the windows are shown without activation. (Wine, unlike Windows, activates
+  // a minimised window that it shows again; what follows is then what the test above holds.)
+  toTheTray();
+  bringBack();
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[0], "ShowWindow SW_SHOWNOACTIVATE");
+  EXPECT_EQ(calls[1], "ShowWindow SW_SHOWNA");
+  EXPECT_TRUE(IsWindowVisible(Window(form)));
+
+  toTheTray();
+  SendMessageA(app.Handle(), Win32Application::kTrayMessage, 1, WM_LBUTTONUP);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "FlashWindowEx"), 0);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "SetForegroundWindow"), 3);
+  EXPECT_EQ(GetForegroundWindow(), Window(form));
+  DestroyWindow(users);
 }
 
 }  // namespace
