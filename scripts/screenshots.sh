@@ -4,8 +4,9 @@
 # then the same two of veltrane.exe under Wine, in a throwaway prefix, with the window frame
 # that Wine draws itself (as Windows would).
 #
-#   bash scripts/screenshots.sh [BUILD_DIR]     (default build/linux-test, made when missing;
-#                                                the Windows build is build/windows)
+#   bash scripts/screenshots.sh [--windows] [BUILD_DIR]
+#       BUILD_DIR: default build/linux-test, made when missing; the Windows build is
+#       build/windows. --windows takes the Windows screenshots only.
 #
 # Writes docs/screenshot-idle.png, docs/screenshot-countdown.png,
 # docs/screenshot-windows-idle.png, docs/screenshot-windows-countdown.png and
@@ -13,13 +14,22 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
-BUILD=${1:-build/linux-test}
 # shellcheck source=../tests/e2e/x_session.sh
 source "$ROOT/tests/e2e/x_session.sh"
 x_session_own_bus "$ROOT/scripts/screenshots.sh" "$@"
+WINDOWS_ONLY=0
+if [ "${1:-}" = --windows ]; then
+  WINDOWS_ONLY=1
+  shift
+fi
+BUILD=${1:-build/linux-test}
 
 if [ ! -f "$BUILD/CMakeCache.txt" ]; then cmake --preset linux-test; fi
-cmake --build "$BUILD" --target veltrane veltrane_settings_writer -- -j2
+if [ "$WINDOWS_ONLY" = 1 ]; then
+  cmake --build "$BUILD" --target veltrane_settings_writer -- -j2
+else
+  cmake --build "$BUILD" --target veltrane veltrane_settings_writer -- -j2
+fi
 if [ ! -f build/windows/CMakeCache.txt ]; then cmake --preset windows; fi
 cmake --build build/windows --target veltrane -- -j2
 
@@ -37,7 +47,7 @@ trap cleanup EXIT
 APP="$WORK/app"
 export XDG_CONFIG_HOME="$WORK/config"
 mkdir -p "$APP" "$XDG_CONFIG_HOME/veltrane"
-cp "$BUILD/src/app/veltrane" "$APP/veltrane"
+if [ "$WINDOWS_ONLY" = 0 ]; then cp "$BUILD/src/app/veltrane" "$APP/veltrane"; fi
 cp packaging/VELTRANE.HLP "$APP/VELTRANE.HLP"
 "$BUILD/tests/e2e/veltrane_settings_writer" "$XDG_CONFIG_HOME/veltrane/VRN20.VRN" \
   --program 1 --days mon,tue,wed,thu,fri --time 22:30 --delay 300 --action poweroff \
@@ -66,13 +76,15 @@ shoot() {
   echo "wrote $1 ($(identify -format '%wx%h' "$1"))"
 }
 
-start_and_wait '^(Mon|Tue|Wed|Thu|Fri|Sat|Sun), '
-shoot docs/screenshot-idle.png
-stop_process "$PID"
+if [ "$WINDOWS_ONLY" = 0 ]; then
+  start_and_wait '^(Mon|Tue|Wed|Thu|Fri|Sat|Sun), '
+  shoot docs/screenshot-idle.png
+  stop_process "$PID"
 
-start_and_wait '^Shutdown in progress' 1
-shoot docs/screenshot-countdown.png
-stop_process "$PID"
+  start_and_wait '^Shutdown in progress' 1
+  shoot docs/screenshot-countdown.png
+  stop_process "$PID"
+fi
 
 # The same under Wine: a throwaway prefix and home, nothing downloaded, Wine's own frame.
 export WINEPREFIX="$WORK/prefix" WINEARCH=win64 WINEDEBUG=-all

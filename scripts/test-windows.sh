@@ -50,6 +50,22 @@ for suite in "$bin"/*_test.exe; do
   fi
 done
 
+# The clock with a user locale other than the system's: Wine takes the system's from LC_CTYPE
+# and the user's from LC_MESSAGES; the two locales are made in a folder of the run.
+locales="$work/locales"
+mkdir -p "$locales"
+if localedef -i en_US -f UTF-8 "$locales/en_US.UTF-8" >/dev/null 2>&1 &&
+  localedef -i de_DE -f UTF-8 "$locales/de_DE.UTF-8" >/dev/null 2>&1 &&
+  LOCPATH="$locales" LC_ALL='' LANG=en_US.UTF-8 LC_MESSAGES=de_DE.UTF-8 timeout 300 \
+    wine "$bin/win32_clock_test.exe" --gtest_filter='*Locale*' >"$work/clock-locale.log" 2>&1 &&
+  grep -q '^\[       OK \]' "$work/clock-locale.log"; then
+  echo "wine: win32_clock_test with a German user on an English system: passed"
+else
+  cat "$work/clock-locale.log" 2>/dev/null || true
+  echo "wine: win32_clock_test with a German user on an English system: FAILED"
+  failed+=(win32_clock_test_user_locale)
+fi
+
 # The window at 144 dpi: the layout's checks again, with its places and fonts scaled.
 wine_prefix_set_dpi 144
 wine_prefix_restart

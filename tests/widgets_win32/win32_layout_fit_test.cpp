@@ -53,6 +53,16 @@ std::string FaceOf(HWND window, HFONT font) {
   return face;
 }
 
+bool IsTrueType(HFONT font) {
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  TEXTMETRICA metrics{};
+  GetTextMetricsA(dc, &metrics);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return (metrics.tmPitchAndFamily & TMPF_TRUETYPE) != 0;
+}
+
 // The caption as drawn: without the accelerator's marker.
 std::string Shown(const std::string& caption) {
   std::string shown;
@@ -237,6 +247,20 @@ TEST_P(Win32LayoutFitTest, EveryFontHasTheLayoutsSizeAtTheScreensResolution) {
       EXPECT_NEAR(metrics.tmHeight - metrics.tmInternalLeading,
                   MulDiv(control->GetFont().PixelHeight(), dpi, 96), 1)
           << control->Name() << " in " << face;
+      // The weight the mapper gave, not the one asked for. A bitmap face has no bold design:
+      // the mapper overstrikes it by a pixel (its overhang), which looks bold at the face's
+      // 96-dpi sizes only; above them a bold text needs a face with a bold of its own.
+      const bool bold = control->GetFont().bold;
+      EXPECT_EQ(metrics.tmWeight >= FW_BOLD, bold)
+          << control->Name() << " in " << face << ", weight " << metrics.tmWeight;
+      if (bold && dpi > 96) {
+        EXPECT_EQ(metrics.tmOverhang, 0)
+            << control->Name() << " in " << face << " is bold by overstriking only";
+      }
+      // The weight the mapper gave, not the one asked for: a face without a bold form at the
+      // size is drawn regular.
+      EXPECT_EQ(metrics.tmWeight >= FW_BOLD, control->GetFont().bold)
+          << control->Name() << " in " << face << ", weight " << metrics.tmWeight;
     }
   }
   EXPECT_GT(controls, 40);
@@ -318,8 +342,12 @@ INSTANTIATE_TEST_SUITE_P(Faces, Win32GreyedCaptionTest,
                          ::testing::Values(Faces::AsTheLayoutNamesThem), NameOf);
 
 TEST_P(Win32GreyedCaptionTest, AGreyedCaptionKeepsEveryColumnOfItsLetters) {
+  int checked = 0;
   for (widgets::Control* toggle : Toggles()) {
     const HWND handle = Window(*toggle);
+    // Above 96 dpi the bold captions are drawn in Arial, for the reason above.
+    if (IsTrueType(FontOf(*toggle))) continue;
+    ++checked;
     toggle->SetEnabled(true);
     app.ProcessMessages();
     const std::vector<int> shown = RightmostInkOfRows(handle, CheckMarkWidth());
@@ -338,6 +366,7 @@ TEST_P(Win32GreyedCaptionTest, AGreyedCaptionKeepsEveryColumnOfItsLetters) {
     }
     EXPECT_GT(rowsWithInk, 4) << toggle->Name() << ": no caption drawn";
   }
+  if (checked == 0) GTEST_SKIP() << "every caption is drawn in a TrueType face";
 }
 
 // The run at a given desktop resolution (VELTRANE_TEST_DPI, set by the script that runs the

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -7,6 +10,7 @@
 
 #include "widgets/widgets.h"
 #include "widgets/win32/win32_application.h"
+#include "widgets/win32/win32_text.h"
 
 namespace veltrane::widgets {
 namespace {
@@ -22,6 +26,46 @@ std::string TextOf(HWND window) {
   char text[256] = {};
   GetWindowTextA(window, text, sizeof(text));
   return text;
+}
+
+// What the window shows on the screen now, as 0xRRGGBB pixels row by row: read back from the
+// window, not painted afresh, so that a repaint that never came shows the old picture.
+std::vector<std::uint32_t> OnScreen(HWND window) {
+  RECT client{};
+  GetClientRect(window, &client);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = client.right;
+  info.bmiHeader.biHeight = -client.bottom;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HDC screen = GetDC(window);
+  HDC copy = CreateCompatibleDC(screen);
+  HBITMAP picture = CreateDIBSection(copy, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(copy, picture);
+  BitBlt(copy, 0, 0, client.right, client.bottom, screen, 0, 0, SRCCOPY);
+  GdiFlush();
+  const auto* pixels = static_cast<const std::uint32_t*>(bits);
+  std::vector<std::uint32_t> shown(pixels, pixels + client.right * client.bottom);
+  for (std::uint32_t& pixel : shown) pixel &= 0xFFFFFF;
+  SelectObject(copy, old);
+  DeleteObject(picture);
+  DeleteDC(copy);
+  ReleaseDC(window, screen);
+  return shown;
+}
+
+std::uint32_t Rgb(COLORREF color) {
+  return (GetRValue(color) << 16) | (GetGValue(color) << 8) | GetBValue(color);
+}
+
+bool Shows(const std::vector<std::uint32_t>& pixels, std::uint32_t rgb) {
+  return std::find(pixels.begin(), pixels.end(), rgb) != pixels.end();
+}
+
+Bitmap Solid(std::uint32_t argb) {
+  return Bitmap{8, 8, std::vector<std::uint32_t>(64, argb)};
 }
 
 // One form with a control of each kind, shown, on the real Win32 backend.
@@ -132,6 +176,105 @@ TEST_F(Win32WidgetsTest, AMouseClickLatchesAndTheAcceleratorAndTheProgramDoNot) 
   EXPECT_EQ(clicks, 3);
   EXPECT_TRUE(button.Down());
   EXPECT_NE(GetFocus(), Window(button)) << "a flat button never takes the focus";
+}
+
+// Types the letter as the keyboard does, with Alt held or not, into the focused window.
+void Type(char letter, bool alt) {
+  std::vector<INPUT> keys;
+  const auto key = [&keys](WORD code, bool up) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = code;
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    keys.push_back(input);
+  };
+  const auto code = static_cast<WORD>(std::toupper(static_cast<unsigned char>(letter)));
+  if (alt) key(VK_MENU, false);
+  key(code, false);
+  key(code, true);
+  if (alt) key(VK_MENU, true);
+  SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT));
+}
+
+// With no control focused (the first one, the logon edit, is disabled on NT) a typed letter
+// comes as WM_SYSCHAR; on a radio button the dialog manager takes it for a mnemonic. Either
+// way only Alt with the letter runs the command.
+TEST_F(Win32WidgetsTest, ALetterRunsItsCommandOnlyWithAlt) {
+  button.SetCaption("...no&w!");
+  check.SetCaption("&Forced");
+  radio1.SetCaption("&ShutDown");
+  radio2.SetCaption("&Reboot");
+  radio1.SetChecked(true);
+  int clicks = 0;
+  button.OnClick = [&] { ++clicks; };
+  ShowForm();
+  for (HWND focus : {HWND{nullptr}, Window(radio1)}) {
+    const std::string where = focus == nullptr ? "no focus" : "focus on a radio button";
+    clicks = 0;
+    check.SetChecked(false);
+    radio1.SetChecked(true);
+    ASSERT_TRUE(::SetForegroundWindow(Window(form)));
+    SetFocus(focus);
+    ASSERT_EQ(GetFocus(), focus);
+    for (char letter : std::string("wfr")) Type(letter, false);
+    app.ProcessMessages();
+    EXPECT_EQ(clicks, 0) << where;
+    EXPECT_FALSE(check.Checked()) << where;
+    EXPECT_TRUE(radio1.Checked()) << where;
+    for (char letter : std::string("wfr")) Type(letter, true);
+    app.ProcessMessages();
+    EXPECT_EQ(clicks, 1) << where;
+    EXPECT_TRUE(check.Checked()) << where;
+    EXPECT_TRUE(radio2.Checked()) << where;
+  }
+}
+
+// A locked control looks locked at once, with no other repaint of the window: the flat
+// buttons and lamps show their greyed picture and caption, a label its greyed text, an edit
+// greyed text on the face colour (as the automatic-logon group on NT).
+TEST_F(Win32WidgetsTest, AControlLooksGreyedOnTheScreenAsSoonAsItIsDisabled) {
+  constexpr std::uint32_t kLampUp = 0x00C000, kLampGreyed = 0xFF00FF, kText = 0x0000FF;
+  button.SetGlyph(Glyph{{Solid(0xFF000000 | kLampUp), Solid(0xFF000000 | kLampGreyed),
+                         Solid(0xFF0000C0), Solid(0xFFFFFF00)}});
+  button.SetCaption("&Back");
+  Font font = button.GetFont();
+  font.color = Color{kText};
+  button.SetFont(font);
+  label.SetCaption("Username:");
+  label.SetFont(font);
+  edit.SetText("admin");
+  ShowForm();
+  const std::uint32_t grey = Rgb(GetSysColor(COLOR_GRAYTEXT));
+  const std::uint32_t face = Rgb(GetSysColor(COLOR_BTNFACE));
+  const std::uint32_t white = Rgb(GetSysColor(COLOR_WINDOW));
+  const auto editBackground = [&] {
+    RECT client{};
+    GetClientRect(Window(edit), &client);
+    return OnScreen(Window(edit))[static_cast<std::size_t>(client.right * (client.bottom - 2) + 1)];
+  };
+  std::vector<std::uint32_t> shown = OnScreen(Window(button));
+  ASSERT_TRUE(Shows(shown, kLampUp) && Shows(shown, kText)) << "nothing drawn to read back";
+  ASSERT_TRUE(Shows(OnScreen(Window(label)), kText));
+  ASSERT_EQ(editBackground(), white);
+
+  for (Control* control : std::vector<Control*>{&button, &label, &edit}) control->SetEnabled(false);
+  app.ProcessMessages();
+  shown = OnScreen(Window(button));
+  EXPECT_TRUE(Shows(shown, kLampGreyed));
+  EXPECT_FALSE(Shows(shown, kLampUp));
+  EXPECT_FALSE(Shows(shown, kText));
+  EXPECT_TRUE(Shows(shown, grey));
+  shown = OnScreen(Window(label));
+  EXPECT_FALSE(Shows(shown, kText));
+  EXPECT_TRUE(Shows(shown, grey));
+  EXPECT_EQ(editBackground(), face);
+  EXPECT_TRUE(Shows(OnScreen(Window(edit)), grey));
+
+  button.SetEnabled(true);
+  label.SetEnabled(true);
+  app.ProcessMessages();
+  EXPECT_TRUE(Shows(OnScreen(Window(button)), kLampUp)) << "enabled again: drawn again";
+  EXPECT_TRUE(Shows(OnScreen(Window(label)), kText));
 }
 
 TEST_F(Win32WidgetsTest, ARadioClickSelectsItAndClearsTheOthersOnTheScreenToo) {
@@ -245,6 +388,46 @@ TEST_F(Win32WidgetsTest, AnEscapedErrorShowsTheErrorBoxWhileTheTimerSkipsItsTick
   EXPECT_EQ(ticks, 2) << "no tick behind the box";
 }
 
+TEST(Win32Text, UnicodeTextsAreWideAndAnsiOnesReadInTheAnsiCodePage) {
+  struct Case {
+    std::string text;
+    std::wstring wide;
+  };
+  const std::vector<Case> cases = {
+      {"", L""},
+      {"Exit", L"Exit"},
+      {"Ung\xc3\xbcltiger Datentyp f\xc3\xbcr 'Hour'", L"Ung\u00fcltiger Datentyp f\u00fcr 'Hour'"},
+      {"\xe5\xb1\xb1\xe7\x94\xb0", L"\u5c71\u7530"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WideText(c.text), c.wide) << c.text;
+  // Not UTF-8: a user name in the ANSI code page.
+  if (GetACP() == 1252) {
+    EXPECT_EQ(WideText("J\xfcrgen"), L"J\u00fcrgen");
+  }
+}
+
+// The German registry errors reach the box as their letters, not as the UTF-8 bytes.
+TEST_F(Win32WidgetsTest, AMessageBoxShowsTheLettersOfAUtf8Text) {
+  static std::wstring shown, caption;
+  shown.clear();
+  ShowForm();
+  SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR id, DWORD) {
+    HWND box = FindWindowW(L"#32770", nullptr);
+    if (box == nullptr) return;
+    KillTimer(nullptr, id);
+    wchar_t text[256] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 256);
+    shown = text;
+    GetWindowTextW(box, text, 256);
+    caption = text;
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+  });
+  app.ShowMessage("Fehler beim Holen der Daten f\xc3\xbcr 'VRN'.", "Veltrane \xc3\xbc",
+                  MessageIcon::Error);
+  EXPECT_EQ(shown, L"Fehler beim Holen der Daten f\u00fcr 'VRN'.");
+  EXPECT_EQ(caption, L"Veltrane \u00fc");
+}
+
 TEST_F(Win32WidgetsTest, TheSessionEndAsksTheCloseQueryAndTheTaskbarRestoreEndsMinimised) {
   int queries = 0;
   bool allow = false;
@@ -307,6 +490,11 @@ TEST_F(Win32WidgetsTest, TheTrayIconIsAddedAgainOnTaskbarCreatedAndItsClickReach
   EXPECT_EQ(clicks, 0) << "the press alone is no click";
   SendMessageA(app.Handle(), Win32Application::kTrayMessage, 1, WM_LBUTTONUP);
   EXPECT_EQ(clicks, 1);
+  SendMessageA(app.Handle(), Win32Application::kTrayMessage, 1, WM_RBUTTONDOWN);
+  SendMessageA(app.Handle(), Win32Application::kTrayMessage, 1, WM_RBUTTONUP);
+  EXPECT_EQ(clicks, 2) << "the right button clicks too";
+  SendMessageA(app.Handle(), Win32Application::kTrayMessage, 2, WM_LBUTTONUP);
+  EXPECT_EQ(clicks, 2) << "another icon's click";
   tray.SetActive(false);
   explorerRestarts();
   EXPECT_EQ(calls, (std::vector<DWORD>{NIM_ADD, NIM_ADD, NIM_DELETE}));
@@ -402,6 +590,76 @@ TEST_F(Win32WidgetsTest, NoticesAreTrayBalloonsAndAClickOnOneReachesTheHandler) 
   EXPECT_EQ(calls[1].action, static_cast<DWORD>(NIM_MODIFY));
   EXPECT_EQ(calls[1].id, 1u);
   EXPECT_EQ(calls[1].info, "");
+}
+
+// Whether the first window is above the second in the stacking order.
+bool Above(HWND upper, HWND lower) {
+  for (HWND window = GetTopWindow(nullptr); window != nullptr;
+       window = GetWindow(window, GW_HWNDNEXT)) {
+    if (window == upper) return true;
+    if (window == lower) return false;
+  }
+  return false;
+}
+
+// A countdown brings the window to the front while the user types in another program: it
+// comes back from the tray and shows above that program, which keeps the keyboard. A click
+// on the tray icon is the user's own: the window takes the keyboard then.
+TEST_F(Win32WidgetsTest, BroughtToTheFrontByTheProgramTheWindowLeavesTheKeyboardToTheUser) {
+  TrayIcon tray{form, "TrayIcon1"};
+  app.SetNotifyIconHook([](DWORD, const NOTIFYICONDATAA&) { return true; });
+  std::vector<std::string> calls;
+  app.SetRaiseCallHook([&calls](const std::string& call) { calls.push_back(call); });
+  const auto bringBack = [&] {
+    app.Restore();
+    app.BringToFront();
+    tray.SetActive(false);
+    app.SetForegroundWindow(form);
+    app.ProcessMessages();
+  };
+  tray.OnClick = bringBack;
+  ShowForm();
+  HWND users = CreateWindowExA(0, "STATIC", "the user's program", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                               0, 0, 400, 400, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(users, nullptr);
+  const auto toTheTray = [&] {
+    app.Minimize();
+    app.HideTaskbarEntry();
+    tray.SetActive(true);
+    ASSERT_TRUE(::SetForegroundWindow(users));
+    app.ProcessMessages();
+    calls.clear();
+  };
+
+  // On the screen behind the user's program.
+  ASSERT_TRUE(::SetForegroundWindow(users));
+  app.ProcessMessages();
+  calls.clear();
+  bringBack();
+  const std::vector<std::string> raised = {"SetWindowPos HWND_TOPMOST",
+                                           "SetWindowPos HWND_NOTOPMOST", "FlashWindowEx"};
+  std::vector<std::string> twice = raised;
+  twice.insert(twice.end(), raised.begin(), raised.end());
+  EXPECT_EQ(calls, twice);
+  EXPECT_EQ(GetForegroundWindow(), users);
+  EXPECT_TRUE(Above(Window(form), users));
+  EXPECT_FALSE(GetWindowLongPtrA(Window(form), GWL_EXSTYLE) & WS_EX_TOPMOST) << "on top for good";
+
+  // From the tray the windows are shown without activation. (Wine, unlike Windows, activates
+  // a minimised window that it shows again; what follows is then what the test above holds.)
+  toTheTray();
+  bringBack();
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[0], "ShowWindow SW_SHOWNOACTIVATE");
+  EXPECT_EQ(calls[1], "ShowWindow SW_SHOWNA");
+  EXPECT_TRUE(IsWindowVisible(Window(form)));
+
+  toTheTray();
+  SendMessageA(app.Handle(), Win32Application::kTrayMessage, 1, WM_LBUTTONUP);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "FlashWindowEx"), 0);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "SetForegroundWindow"), 3);
+  EXPECT_EQ(GetForegroundWindow(), Window(form));
+  DestroyWindow(users);
 }
 
 }  // namespace

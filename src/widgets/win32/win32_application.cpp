@@ -5,6 +5,7 @@
 #include "widgets/form.h"
 #include "widgets/timer.h"
 #include "widgets/win32/win32_peer.h"
+#include "widgets/win32/win32_text.h"
 #include "widgets/win32/win32_tray_balloons.h"
 
 namespace veltrane::widgets {
@@ -167,12 +168,36 @@ void Win32Application::HideWindows() {
   ShowWindow(window_, SW_HIDE);
 }
 
+bool Win32Application::MayTakeForeground() const {
+  HWND foreground = GetForegroundWindow();
+  return trayClick_ || foreground == nullptr || foreground == window_ ||
+         GetAncestor(foreground, GA_ROOTOWNER) == window_;
+}
+
+void Win32Application::ShowCall(HWND window, int command, const char* name) {
+  RaiseCall(std::string("ShowWindow ") + name);
+  ShowWindow(window, command);
+}
+
 void Win32Application::RestoreWindows(Form* active) {
-  if (!IsWindowVisible(window_)) ShowWindow(window_, SW_SHOWNOACTIVATE);
-  if (IsIconic(window_)) ShowWindow(window_, SW_RESTORE);
+  // Brought back by the program (a countdown) while the user works in another program, the
+  // windows come back without taking the keyboard from it.
+  const bool activate = MayTakeForeground();
+  if (!IsWindowVisible(window_)) ShowCall(window_, SW_SHOWNOACTIVATE, "SW_SHOWNOACTIVATE");
+  if (IsIconic(window_)) {
+    if (activate) {
+      ShowCall(window_, SW_RESTORE, "SW_RESTORE");
+    } else {
+      ShowCall(window_, SW_SHOWNOACTIVATE, "SW_SHOWNOACTIVATE");
+    }
+  }
   // Back in their z-order: the list holds them from the top down.
   for (auto form = minimizedForms_.rbegin(); form != minimizedForms_.rend(); ++form) {
-    ShowWindow(*form, SW_SHOW);
+    if (activate) {
+      ShowCall(*form, SW_SHOW, "SW_SHOW");
+    } else {
+      ShowCall(*form, SW_SHOWNA, "SW_SHOWNA");
+    }
   }
   minimizedForms_.clear();
   if (active != nullptr && OnScreen(*active)) ActivateWindow(*active);
@@ -181,8 +206,26 @@ void Win32Application::RestoreWindows(Form* active) {
 void Win32Application::ActivateWindow(Form& form) {
   HWND window = WindowOf(form);
   if (window == nullptr || !IsWindowVisible(window) || !IsWindowEnabled(window)) return;
-  BringWindowToTop(window);
-  ::SetForegroundWindow(window);
+  if (MayTakeForeground()) {
+    BringWindowToTop(window);
+    RaiseCall("SetForegroundWindow");
+    ::SetForegroundWindow(window);
+    return;
+  }
+  // Another program has the keyboard. Windows 10 and 11 refuse it to a program in the
+  // background (SetForegroundWindow only flashes the taskbar button), and where they would
+  // not, it would go to this window in the middle of the user's typing. The window is put
+  // above every other instead, into the usual stacking again at once, without activation; its
+  // taskbar button flashes until the user comes to it.
+  constexpr UINT kNoActivation = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW;
+  // Through the application window, which owns the forms: they go with it, above it.
+  RaiseCall("SetWindowPos HWND_TOPMOST");
+  SetWindowPos(window_, HWND_TOPMOST, 0, 0, 0, 0, kNoActivation);
+  RaiseCall("SetWindowPos HWND_NOTOPMOST");
+  SetWindowPos(window_, HWND_NOTOPMOST, 0, 0, 0, 0, kNoActivation);
+  FLASHWINFO flash{sizeof(FLASHWINFO), window_, FLASHW_TRAY | FLASHW_TIMERNOFG, 0, 0};
+  RaiseCall("FlashWindowEx");
+  FlashWindowEx(&flash);
 }
 
 void Win32Application::UpdateWindow(Form& form) {
@@ -196,8 +239,29 @@ Form* Win32Application::FormOf(HWND window) const {
   return peer != nullptr ? peer->AsForm() : nullptr;
 }
 
+namespace {
+
+// A letter typed while no control of the active window has the focus comes as WM_SYSCHAR
+// too, with the Alt bit of its key data clear.
+bool AltHeld(const MSG& message) {
+  return (message.lParam & (LPARAM{1} << 29)) != 0;
+}
+
+// A letter without Alt that the dialog manager would take for a control's mnemonic: a
+// WM_SYSCHAR while nothing has the focus, or a WM_CHAR to a control that takes no
+// characters (a radio button, a check box).
+bool PlainLetterForMnemonics(const MSG& message) {
+  if (message.message == WM_SYSCHAR) return !AltHeld(message);
+  if (message.message != WM_CHAR || message.wParam < ' ') return false;
+  const LRESULT code =
+      SendMessageA(message.hwnd, WM_GETDLGCODE, message.wParam, reinterpret_cast<LPARAM>(&message));
+  return (code & (DLGC_WANTCHARS | DLGC_WANTMESSAGE | DLGC_WANTALLKEYS)) == 0;
+}
+
+}  // namespace
+
 bool Win32Application::Accelerator(const MSG& message) {
-  if (message.message != WM_SYSCHAR) return false;
+  if (message.message != WM_SYSCHAR || !AltHeld(message)) return false;
   Form* form = FormOf(message.hwnd);
   if (form == nullptr || !IsWindowEnabled(WindowOf(*form))) return false;
   const char letter = static_cast<char>(message.wParam);
@@ -208,6 +272,12 @@ bool Win32Application::Accelerator(const MSG& message) {
 
 void Win32Application::Deliver(MSG& message) {
   if (Accelerator(message)) return;
+  // Only Alt with the letter runs a command: the dialog manager would click the control
+  // whose caption has the letter, as in a dialog box.
+  if (PlainLetterForMnemonics(message)) {
+    DispatchMessageA(&message);
+    return;
+  }
   // Tab, Shift+Tab and the arrows between radio buttons, as in a dialog.
   if (Form* form = FormOf(message.hwnd)) {
     if (IsDialogMessageA(WindowOf(*form), &message)) return;
@@ -320,7 +390,8 @@ void Win32Application::ShowMessage(const std::string& text, const std::string& c
   HWND owner = active != nullptr && OnScreen(*active) ? WindowOf(*active) : nullptr;
   // Without an owner on the screen, every window of the program waits for the box.
   const UINT modality = owner != nullptr ? MB_APPLMODAL : MB_TASKMODAL;
-  MessageBoxA(owner, text.c_str(), caption.c_str(), MB_OK | modality | ToMessageBoxIcon(icon));
+  MessageBoxW(owner, WideText(text).c_str(), WideText(caption).c_str(),
+              MB_OK | modality | ToMessageBoxIcon(icon));
 }
 
 LRESULT CALLBACK Win32Application::WindowProc(HWND window, UINT message, WPARAM wParam,
@@ -354,7 +425,10 @@ LRESULT Win32Application::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       if (lParam != WM_LBUTTONUP && lParam != WM_RBUTTONUP) return 0;
       for (const auto& [id, peer] : trayIcons_) {
         if (id == wParam) {
+          // The user's click: the shell lets the icon's owner take the foreground.
+          trayClick_ = true;
           peer->Command(0);
+          trayClick_ = false;
           break;
         }
       }

@@ -50,6 +50,12 @@ class Win32Application final : public Application {
   using NotifyIconHook = std::function<bool(DWORD action, const NOTIFYICONDATAA& data)>;
   void SetNotifyIconHook(NotifyIconHook hook) { notifyIconHook_ = std::move(hook); }
   bool NotifyIcon(DWORD action, const NOTIFYICONDATAA& data);
+  // Sees each call that brings a window back or up (ShowWindow, SetWindowPos,
+  // SetForegroundWindow, FlashWindowEx), named with its main argument, before it is made:
+  // tests hold the order with it.
+  void SetRaiseCallHook(std::function<void(const std::string& call)> hook) {
+    raiseCallHook_ = std::move(hook);
+  }
 
   void UpdateWindow(Form& form) override;
   void Beep() override;
@@ -112,6 +118,13 @@ class Win32Application final : public Application {
   bool Accelerator(const MSG& message);
   // The form of a window, or of the window it sits in.
   Form* FormOf(HWND window) const;
+  // Whether showing a window may take the keyboard: the user clicked the tray icon, or the
+  // foreground is this program's or nobody's.
+  bool MayTakeForeground() const;
+  void ShowCall(HWND window, int command, const char* name);
+  void RaiseCall(const std::string& call) {
+    if (raiseCallHook_) raiseCallHook_(call);
+  }
 
   HINSTANCE instance_;
   HWND window_ = nullptr;
@@ -121,6 +134,9 @@ class Win32Application final : public Application {
   std::function<bool(const std::string&)> helpViewer_;
   std::function<void()> beepHook_;
   NotifyIconHook notifyIconHook_;
+  std::function<void(const std::string&)> raiseCallHook_;
+  // Set while the tray icon's click is handled.
+  bool trayClick_ = false;
   std::vector<std::pair<UINT_PTR, Timer*>> timers_;
   UINT_PTR nextTimer_ = 1;
   std::vector<std::pair<UINT, Win32Peer*>> trayIcons_;

@@ -157,6 +157,9 @@ void Win32ControlPeer::Apply(Property what) {
     }
     case Property::Enabled:
       EnableWindow(window_, control_.Enabled() ? TRUE : FALSE);
+      // The windows that paint themselves (flat buttons, lamps, labels) draw their greyed
+      // look only when they are painted: a locked control must look locked at once.
+      InvalidateRect(window_, nullptr, TRUE);
       break;
     case Property::Visible:
       ShowWindow(window_, control_.Visible() ? SW_SHOWNA : SW_HIDE);

@@ -24,9 +24,12 @@ class TextPeer : public Win32ControlPeer {
   using Win32ControlPeer::Win32ControlPeer;
 
   HBRUSH ControlColor(HDC dc) override {
-    SetTextColor(dc, ToColorRef(control_.GetFont().color));
-    SetBkColor(dc, ToColorRef(control_.GetColor()));
-    return app_.Gdi().Brush(control_.GetColor());
+    // A disabled edit shows greyed text on the face colour, whatever its own colours.
+    const bool enabled = IsWindowEnabled(window_) != FALSE;
+    const Color background = enabled ? control_.GetColor() : colors::ButtonFace;
+    SetTextColor(dc, enabled ? ToColorRef(control_.GetFont().color) : GetSysColor(COLOR_GRAYTEXT));
+    SetBkColor(dc, ToColorRef(background));
+    return app_.Gdi().Brush(background);
   }
 
  protected:

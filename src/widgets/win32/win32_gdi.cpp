@@ -68,6 +68,20 @@ bool HasCharacterHeight(HFONT font, int height) {
   return std::abs(metrics.tmHeight - metrics.tmInternalLeading - height) <= 1;
 }
 
+// The mapper draws the font bold by overstriking a bitmap face by one pixel, as GDI does for a
+// bitmap face, which has no bold design: bold at the face's own 96-dpi sizes, next to regular
+// once the strokes are longer and the added pixel is not (at 144 dpi).
+bool OverstrikesBold(HFONT font) {
+  HDC screen = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(screen, font);
+  TEXTMETRICA metrics{};
+  GetTextMetricsA(screen, &metrics);
+  SelectObject(screen, old);
+  ReleaseDC(nullptr, screen);
+  return metrics.tmWeight >= FW_BOLD && metrics.tmOverhang > 0 &&
+         (metrics.tmPitchAndFamily & (TMPF_TRUETYPE | TMPF_VECTOR)) == 0;
+}
+
 }  // namespace
 
 int ScreenDpi() {
@@ -114,7 +128,8 @@ HFONT GdiCache::FontHandle(const Font& font) {
   // and above 96 dpi in another set of them: a size it does not have would be drawn smaller
   // than its place. Arial, the TrueType face that stands for it, is drawn at the size instead
   // (asking the mapper for TrueType alone is not enough: Wine keeps the bitmap face).
-  if (!HasCharacterHeight(handle, height)) {
+  // Above 96 dpi a bold text takes it too where the bitmap face would only be overstruck.
+  if (!HasCharacterHeight(handle, height) || (font.bold && dpi_ > 96 && OverstrikesBold(handle))) {
     DeleteObject(handle);
     handle = make("Arial", OUT_TT_PRECIS);
   }

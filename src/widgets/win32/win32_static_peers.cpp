@@ -135,12 +135,23 @@ class LabelPeer final : public PaintedPeer {
     FillRect(dc, &area, app_.Gdi().Brush(Background()));
     HGDIOBJ old = SelectObject(dc, FontHandle());
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, ToColorRef(label_.GetFont().color));
     const UINT align = label_.GetAlignment() == Alignment::Center  ? DT_CENTER
                        : label_.GetAlignment() == Alignment::Right ? DT_RIGHT
                                                                    : DT_LEFT;
+    const UINT format = align | DT_WORDBREAK | DT_NOCLIP;
     RECT text = area;
-    DrawTextA(dc, label_.Caption().c_str(), -1, &text, align | DT_WORDBREAK | DT_NOCLIP);
+    if (IsWindowEnabled(window_)) {
+      SetTextColor(dc, ToColorRef(label_.GetFont().color));
+    } else {
+      // Greyed as Windows greys a disabled caption: a light copy one pixel to the right and
+      // below, the grey text over it.
+      RECT light = text;
+      OffsetRect(&light, 1, 1);
+      SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
+      DrawTextA(dc, label_.Caption().c_str(), -1, &light, format);
+      SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+    }
+    DrawTextA(dc, label_.Caption().c_str(), -1, &text, format);
     SelectObject(dc, old);
   }
 

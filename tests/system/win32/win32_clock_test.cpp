@@ -62,6 +62,21 @@ TEST(Win32Clock, LongTimeFormatShowsHoursMinutesAndSeconds) {
   EXPECT_EQ(text, expected);
 }
 
+// The caption shows the time as the user set it up, not as the system's locale has it. The
+// run of the suites gives this one a user locale other than the system's (German against
+// English: "13:05:09" against "1:05:09 PM").
+TEST(Win32Clock, LongTimeFollowsTheUsersLocaleNotTheSystems) {
+  const SYSTEMTIME time{2026, 12, 2, 15, 13, 5, 9, 0};
+  char user[64] = {};
+  char systems[64] = {};
+  ::GetTimeFormatA(LOCALE_USER_DEFAULT, 0, &time, nullptr, user, sizeof user);
+  ::GetTimeFormatA(LOCALE_SYSTEM_DEFAULT, 0, &time, nullptr, systems, sizeof systems);
+  if (std::string(user) == systems) {
+    GTEST_SKIP() << "the user's locale formats the time as the system's: " << user;
+  }
+  EXPECT_EQ(Win32Clock{}.FormatLongTime(SystemTime{2026, 12, 2, 15, 13, 5, 9, 0}), user);
+}
+
 TEST(Win32Clock, TimeNoClockGivesIsShownPlainly) {
   Win32Clock clock;
   EXPECT_EQ(clock.FormatLongTime(SystemTime{2026, 12, 2, 15, 25, 0, 7, 0}), "25:00:07");
