@@ -55,7 +55,7 @@ struct Outcome {
   bool temporaryLeft = false;
   std::vector<std::uint32_t> exits;
   int terminated = 0;
-  std::string message;  // the text of the error box, "" when none
+  std::string message;  // the text of the error box or of the notice told, "" when none
   std::vector<std::string> calls;
 };
 
@@ -88,6 +88,7 @@ Outcome RunProgram(Family family, const std::vector<std::string>& failOnce) {
   } catch (const std::exception& error) {
     outcome.message = error.what();
   }
+  if (window.refusals != 0) outcome.message = window.refusal;
   if (end.terminated == 0) {
     window.InputAll();
     window.StopTimer();
@@ -213,14 +214,14 @@ const Fault kFaults[] = {
      Landed::New,
      {},
      0,
-     ""},
+     "The system refused to restart the computer: Access is denied."},
     {"action refused: the run goes on, not asked again in that minute",
      Family::NT,
      {"ExitWindowsEx"},
      Landed::New,
      {kReboot},
      0,
-     ""},
+     "The system refused to restart the computer: Access is denied."},
     // The automatic logon on the 9x family.
     {"9x: logon key does not open: restore entry only",
      Family::NineX,
