@@ -90,7 +90,11 @@ int main(int argc, char** argv) {
     alarm.SelectProgram(static_cast<std::int32_t>(std::strtol(argv[2], nullptr, 10)));
     PrintedEnd end;
     try {
-      alarm.ExecuteShutdown(end);
+      const veltrane::ShutdownOutcome outcome = alarm.ExecuteShutdown(end);
+      if (outcome.refused) {
+        std::printf("refused: %s\n", outcome.message.c_str());
+        return 1;
+      }
     } catch (const std::exception& error) {
       std::printf("error: %s\n", error.what());
       return 1;

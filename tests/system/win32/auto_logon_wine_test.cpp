@@ -214,7 +214,7 @@ TEST_F(AutoLogonUnderWine, LongProgramFolderStillGivesARestoreLineWindowsRuns) {
 }
 
 // An old logon value that is not text stops the automatic logon before anything is written:
-// the registry stays as it was, the action is not asked for, and the error names the value.
+// the registry stays as it was, the action is not asked for, and the notice names the value.
 TEST_F(AutoLogonUnderWine, OldPasswordOfAnotherTypeLeavesTheRegistryAsItWas) {
   HKEY opened = nullptr;
   ASSERT_EQ(::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kWinlogon, 0, KEY_ALL_ACCESS, &opened),
@@ -228,7 +228,7 @@ TEST_F(AutoLogonUnderWine, OldPasswordOfAnotherTypeLeavesTheRegistryAsItWas) {
 
   const ProcessResult run = RunShutdownAs("win98");
   EXPECT_EQ(run.exitCode, 1u) << run.output;
-  EXPECT_NE(run.output.find("error: Ung"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("refused: Ung"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("'DefaultPassword'"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("ExitWindowsEx"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("RegSetValueExA"), std::string::npos) << run.output;
