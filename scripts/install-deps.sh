@@ -15,7 +15,7 @@ if [ "${1:-}" = "test" ]; then
              trayer xdotool x11-utils imagemagick clang-format dpkg-dev file clang libclang-rt-14-dev)
   # The Windows cross build (MinGW-w64, GoogleTest's sources) and its suites under Wine.
   packages+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 googletest
-             wine wine64)
+             wine wine64 wixl msitools)
 fi
 if [ "${1:-}" = "bench" ]; then
   # The peer, the X server, a session bus, Xlib for the map waiter, valgrind for callgrind.

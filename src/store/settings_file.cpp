@@ -59,7 +59,7 @@ std::string SettingsPath(System& system) {
   return directory.empty() ? std::string() : directory + kSettingsFileName;
 }
 
-// Where earlier versions kept the file on every system; on Windows it is still the place.
+// Where earlier versions kept the file on every system; a portable copy on Windows still does.
 std::string FormerSettingsPath(System& system) {
   const std::string directory = ExecutableDirectory(system);
   return directory.empty() ? std::string() : directory + kSettingsFileName;

@@ -107,7 +107,8 @@ class System {
   virtual std::string GetModuleFileNameA() = 0;
   // Characters that end a directory in a path of this system.
   virtual std::string_view PathDelimiters() const = 0;
-  // Where the settings live, ending in a delimiter: the executable's directory on Windows;
+  // Where the settings live, ending in a delimiter. On Windows the executable's directory when
+  // it holds a settings file the user may write (a portable copy), else %APPDATA%\Veltrane\;
   // on Linux the user's own folder, $XDG_CONFIG_HOME/veltrane/ (default ~/.config/veltrane/).
   virtual std::string SettingsDirectory() = 0;
 

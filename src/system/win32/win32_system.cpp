@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "system/win32/wide_path.h"
+#include "system/win32/win32_settings_directory.h"
 #include "system/win32/windows_api.h"
 
 namespace veltrane {
@@ -25,17 +27,21 @@ bool Win32System::GetVersionExA(OsVersionInfo& info) {
 
 std::string Win32System::GetModuleFileNameA() {
   // A path may be longer than MAX_PATH; a full buffer means it was cut, so try a larger one.
-  std::string path(MAX_PATH, '\0');
+  std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length =
-        ::GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
     if (length == 0) return std::string();
     if (length < path.size()) {
       path.resize(length);
-      return path;
+      return Utf8Path(path);
     }
     path.resize(path.size() * 2);
   }
+}
+
+std::string Win32System::SettingsDirectory() {
+  return ChooseSettingsDirectory(ExecutableDirectory(*this), RoamingAppDataDirectory());
 }
 
 bool Win32System::FindWindowA(const std::string& className, const std::string& windowName) {
