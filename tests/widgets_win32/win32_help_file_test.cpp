@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "widgets/widgets.h"
 #include "widgets/win32/win32_application.h"
@@ -31,11 +33,26 @@ TEST(Win32HelpFileTest, AGuideInAFolderNamedOutsideTheAnsiCodePageIsFoundAndShow
     shown = path;
     return true;
   });
+  // A "Cannot find the help file" box would wait for a click: answer it, and count it.
+  std::atomic<bool> done{false};
+  std::atomic<int> boxes{0};
+  std::thread dismisser([&] {
+    while (!done) {
+      if (const HWND box = FindWindowA("#32770", nullptr)) {
+        ++boxes;
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+      }
+      Sleep(20);
+    }
+  });
   app.ShowHelp(form, utf8);
+  done = true;
+  dismisser.join();
 
   DeleteFileW(guide.c_str());
   RemoveDirectoryW(folder.c_str());
   EXPECT_EQ(shown, utf8);
+  EXPECT_EQ(boxes.load(), 0);
 }
 
 }  // namespace
