@@ -20,7 +20,7 @@ if [ "${1:-}" = "test" ]; then
   packages+=(at-spi2-core python3-pyatspi weston)
   # The Windows cross build (MinGW-w64, GoogleTest's sources) and its suites under Wine.
   packages+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 googletest
-             wine wine64 locales)
+             wine wine64 locales wixl msitools)
 fi
 if [ "${1:-}" = "bench" ]; then
   # The peer, the X server, a session bus, Xlib for the map waiter, valgrind for callgrind.

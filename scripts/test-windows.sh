@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows programs and test suites (cmake --preset windows) and runs them under
-# Wine in a throwaway prefix: every GoogleTest suite of build/windows/bin, then a settings file
-# handed between Linux and Windows both ways. A failing suite fails the script.
+# Wine in a throwaway prefix: the shipped programs' build (no debug sections, a version
+# resource), every GoogleTest suite of build/windows/bin, a settings file handed between Linux
+# and Windows both ways, the program end to end, and the installer (veltrane.msi) installed,
+# run and removed. A failing suite fails the script.
 #   scripts/test-windows.sh [LINUX_BUILD]   LINUX_BUILD: a Linux build with tests (default
 #                                           build/linux-test), for its store_probe
 set -euo pipefail
@@ -11,6 +13,7 @@ started=$SECONDS
 
 cmake --preset windows >/dev/null
 cmake --build --preset windows --parallel 2
+cmake --build --preset windows --parallel 2 --target msi
 built=$SECONDS
 bin="$PWD/build/windows/bin"
 
@@ -38,6 +41,28 @@ prefix_ready=$SECONDS
 export VELTRANE_TEST_DPI=96
 
 failed=()
+# The shipped programs: no debug sections, and a version resource (VS_VERSION_INFO with this
+# version) for Explorer and the installer.
+shipped() {
+  local f version
+  version=$(sed -nE 's/^project\(Veltrane VERSION ([0-9.]+) .*/\1/p' CMakeLists.txt)
+  for f in "$bin/veltrane.exe" "$bin/VRNUtil.exe"; do
+    if x86_64-w64-mingw32-objdump -h "$f" | grep -q ' \.debug'; then
+      echo "$(basename "$f") carries debug sections"
+      return 1
+    fi
+    if ! strings -el "$f" | grep -qx VS_VERSION_INFO || ! strings -el "$f" | grep -qx "$version"; then
+      echo "$(basename "$f") has no version resource for $version"
+      return 1
+    fi
+  done
+}
+if shipped; then
+  echo "shipped programs: no debug sections, version resource on both"
+else
+  failed+=(shipped_programs)
+fi
+
 for suite in "$bin"/*_test.exe; do
   name="$(basename "$suite" .exe)"
   # A suite that hangs fails instead of holding up the whole run.
@@ -83,12 +108,14 @@ wine_prefix_restart
 # The settings file: written on one system, loaded on the other byte for byte; the same store
 # writes the same bytes on both.
 cross() {
-  # On Linux the settings live in the user's folder, on Windows beside the executable.
-  local linux_dir="$work/cross-linux" windows_dir="$work/cross-windows"
+  # On Linux the settings live in the user's folder; on Windows a portable copy keeps them
+  # beside itself, here in a folder whose name is outside the ANSI code page.
+  local linux_dir="$work/cross-linux" windows_dir="$work/cross-windows/Programy Łukasza 山田"
   local linux_file="$work/cross-linux/config/veltrane/VRN20.VRN"
   mkdir -p "$linux_dir" "$windows_dir"
   cp "$linux_build/tests/system/store_probe" "$linux_dir/"
   cp "$bin/store_probe.exe" "$windows_dir/"
+  : >"$windows_dir/VRN20.VRN"
   linux_probe() { XDG_CONFIG_HOME="$linux_dir/config" "$linux_dir/store_probe" "$@"; }
   linux_probe save 7 &&
     wine "$windows_dir/store_probe.exe" save 7 &&
@@ -99,7 +126,7 @@ cross() {
     linux_probe check 13 &&
     [ "$(stat -c %s "$linux_file")" -eq 1281 ]
 }
-if cross; then
+if LC_ALL=C.UTF-8 cross; then
   echo "wine: settings file Linux <-> Windows: identical bytes, loaded both ways"
 else
   echo "wine: settings file Linux <-> Windows: FAILED"
@@ -119,6 +146,16 @@ if bash tests/e2e/veltrane_wine_autologon_e2e.sh "$bin/veltrane.exe" "$bin/VRNUt
   echo "wine: veltrane.exe 9x automatic logon: passed"
 else
   failed+=(veltrane_wine_autologon_e2e)
+fi
+
+# The installer: installs, runs with the settings in the user's roaming folder, uninstalls.
+if bash tests/e2e/veltrane_wine_msi_e2e.sh build/windows/veltrane.msi packaging/windows/veltrane.wxs \
+  "$bin" >"$work/msi.log" 2>&1; then
+  echo "wine: veltrane.msi install, run, upgrade, uninstall: passed"
+else
+  cat "$work/msi.log"
+  echo "wine: veltrane.msi: FAILED"
+  failed+=(veltrane_wine_msi_e2e)
 fi
 
 echo "Windows part: build $((built - started)) s, prefix $((prefix_ready - built)) s," \

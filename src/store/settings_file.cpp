@@ -59,7 +59,7 @@ constexpr const char* kUnreadable =
     " cannot be read. Its plan is not used and is not saved over; the plan made now is kept "
     "in memory only.";
 
-// Where earlier versions kept the file on every system; on Windows it is still the place.
+// Where earlier versions kept the file on every system; a portable copy on Windows still does.
 std::string FormerSettingsPath(System& system) {
   const std::string directory = ExecutableDirectory(system);
   return directory.empty() ? std::string() : directory + kSettingsFileName;

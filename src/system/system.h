@@ -109,7 +109,8 @@ class System {
   virtual std::string_view PathDelimiters() const = 0;
   // The short (8.3) form of an existing path where the system has one; else path itself.
   virtual std::string GetShortPathNameA(const std::string& path) { return path; }
-  // Where the settings live, ending in a delimiter: the executable's directory on Windows;
+  // Where the settings live, ending in a delimiter. On Windows the executable's directory when
+  // it holds a settings file the user may write (a portable copy), else %APPDATA%\Veltrane\;
   // on Linux the user's own folder, $XDG_CONFIG_HOME/veltrane/ (default ~/.config/veltrane/).
   virtual std::string SettingsDirectory() = 0;
   // Why the settings folder, or the settings file in it, may not hold this user's plan; ""

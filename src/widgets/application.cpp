@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <filesystem>
 
 #include "widgets/form.h"
 
@@ -145,11 +144,6 @@ void Application::CloseFromOutside() {
     return;
   }
   Dispatch([this] { mainForm_->Close(); });
-}
-
-bool Application::HelpFileExists(const std::string& path) const {
-  std::error_code error;
-  return std::filesystem::is_regular_file(path, error);
 }
 
 void Application::ShowHelp(Form& owner, const std::string& path) {

@@ -157,8 +157,10 @@ class Application {
   virtual bool RunModalLoop(Form& form) = 0;
   // The modal form closed: its nested loop ends.
   virtual void ModalEnded(Form& form) = 0;
-  // Whether the help file is there to show.
-  virtual bool HelpFileExists(const std::string& path) const;
+  // Whether the help file (a UTF-8 path) is there to show. Each toolkit asks its own system:
+  // std::filesystem would read the path in the ANSI code page on Windows, and links the C++
+  // runtime's locales into the program (about 790 KB).
+  virtual bool HelpFileExists(const std::string& path) const = 0;
   // Shows a help file that exists.
   virtual void ShowHelpFile(Form& owner, const std::string& path) = 0;
   // A channel was set: the backend watches its descriptor.

@@ -1,6 +1,6 @@
 // The store over the real system layer of the system it is built for, in a process of its own,
-// on the settings file where that system keeps it (beside the executable on Windows, the
-// user's settings folder on Linux):
+// on the settings file where that system keeps it (on Windows beside the executable for a
+// portable copy, else in %APPDATA%\Veltrane; the user's settings folder on Linux):
 //
 //   store_probe save SEED           saves the pattern image SEED
 //   store_probe check SEED          loads; exit status 0 when the store holds that image

@@ -9,6 +9,7 @@ namespace veltrane {
 // toolkit's help command.
 
 // Copies the guide to the user's temp folder as an .html file; its path, or "" on failure.
+// Paths are UTF-8.
 std::string CopyGuideForBrowser(const std::string& guidePath);
 
 // Opens that copy with the program registered for .html files.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "system/win32/wide_path.h"
 #include "system/win32/windows_api.h"
 
 namespace veltrane {
@@ -55,22 +56,28 @@ FileOpenResult Win32Files::CreateFileA(const std::string& path, FileAccess acces
       access == FileAccess::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   const DWORD disposition = creation == FileCreation::CreateAlways ? CREATE_ALWAYS : OPEN_EXISTING;
   constexpr DWORD kNoSharing = 0;
-  const HANDLE handle = ::CreateFileA(path.c_str(), desiredAccess, kNoSharing, nullptr, disposition,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return {nullptr, static_cast<long>(::GetLastError())};
+  const HANDLE handle = ::CreateFileW(WidePath(path).c_str(), desiredAccess, kNoSharing, nullptr,
+                                      disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    // A file in a folder that is not there yet (the settings folder before the first save) is
+    // as missing as any other.
+    if (error == ERROR_PATH_NOT_FOUND) return {nullptr, kERROR_FILE_NOT_FOUND};
+    return {nullptr, static_cast<long>(error)};
+  }
   return {std::make_unique<Win32File>(handle), kERROR_SUCCESS};
 }
 
 bool Win32Files::DeleteFileA(const std::string& path) {
-  return ::DeleteFileA(path.c_str()) != 0;
+  return ::DeleteFileW(WidePath(path).c_str()) != 0;
 }
 
 bool Win32Files::CreateDirectoryA(const std::string& path) {
-  return ::CreateDirectoryA(path.c_str(), nullptr) != 0;
+  return ::CreateDirectoryW(WidePath(path).c_str(), nullptr) != 0;
 }
 
 bool Win32Files::RemoveDirectoryA(const std::string& path) {
-  return ::RemoveDirectoryA(path.c_str()) != 0;
+  return ::RemoveDirectoryW(WidePath(path).c_str()) != 0;
 }
 
 bool Win32Files::ReplaceFileA(const std::string& target, const std::string& replacement,
@@ -78,11 +85,12 @@ bool Win32Files::ReplaceFileA(const std::string& target, const std::string& repl
   // Windows renames nothing over a file that is open without delete sharing, our own handle
   // included: the hold ends here, just before the rename.
   heldTarget.reset();
+  const std::wstring wideTarget = WidePath(target);
   // A read-only file is never replaced, whatever the file system would allow the process.
-  const DWORD attributes = ::GetFileAttributesA(target.c_str());
+  const DWORD attributes = ::GetFileAttributesW(wideTarget.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
     return false;
-  return ::MoveFileExA(replacement.c_str(), target.c_str(),
+  return ::MoveFileExW(WidePath(replacement).c_str(), wideTarget.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 

@@ -7,7 +7,8 @@
 
 namespace veltrane {
 
-// Files opened with share mode 0: while one handle is open, every other open of the file fails
+// Paths are UTF-8 and go to the wide calls (CreateFileW, MoveFileExW, ...). Files opened with
+// share mode 0: while one handle is open, every other open of the file fails
 // with ERROR_SHARING_VIOLATION, in this process and in any other.
 class Win32Files {
  public:
@@ -15,7 +16,7 @@ class Win32Files {
   bool DeleteFileA(const std::string& path);
   bool CreateDirectoryA(const std::string& path);
   bool RemoveDirectoryA(const std::string& path);
-  // MoveFileExA with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH: one rename on the
+  // MoveFileExW with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH: one rename on the
   // volume, which also serves the first save, when there is no target yet.
   bool ReplaceFileA(const std::string& target, const std::string& replacement,
                     std::unique_ptr<ExclusiveFile> heldTarget);

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "system/win32/wide_path.h"
+#include "system/win32/win32_settings_directory.h"
 #include "system/win32/windows_api.h"
 
 namespace veltrane {
@@ -25,28 +27,34 @@ bool Win32System::GetVersionExA(OsVersionInfo& info) {
 
 std::string Win32System::GetModuleFileNameA() {
   // A path may be longer than MAX_PATH; a full buffer means it was cut, so try a larger one.
-  std::string path(MAX_PATH, '\0');
+  std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length =
-        ::GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
     if (length == 0) return std::string();
     if (length < path.size()) {
       path.resize(length);
-      return path;
+      return Utf8Path(path);
     }
     path.resize(path.size() * 2);
   }
 }
 
 std::string Win32System::GetShortPathNameA(const std::string& path) {
-  const DWORD needed = ::GetShortPathNameA(path.c_str(), nullptr, 0);
-  if (needed == 0) return path;
-  std::string shortPath(needed, '\0');
-  const DWORD length = ::GetShortPathNameA(path.c_str(), shortPath.data(), needed);
+  // Through the wide call: paths cross the interface as UTF-8.
+  const std::wstring wide = WidePath(path);
+  const DWORD needed = ::GetShortPathNameW(wide.c_str(), nullptr, 0);
+  if (wide.empty() || needed == 0) return path;
+  std::wstring shortPath(needed, L'\0');
+  const DWORD length = ::GetShortPathNameW(wide.c_str(), shortPath.data(), needed);
   // No short form (8.3 names switched off on the volume): the path as it is.
   if (length == 0 || length >= needed) return path;
   shortPath.resize(length);
-  return shortPath;
+  return Utf8Path(shortPath);
+}
+
+std::string Win32System::SettingsDirectory() {
+  return ChooseSettingsDirectory(ExecutableDirectory(*this), RoamingAppDataDirectory());
 }
 
 bool Win32System::FindWindowA(const std::string& className, const std::string& windowName) {

@@ -9,7 +9,8 @@
 
 namespace veltrane {
 
-// The system layer on Windows: the real API in its ANSI ("A") forms, call for call.
+// The system layer on Windows: the real API call for call. Paths are UTF-8 and meet the wide
+// ("W") calls; the other texts go to the ANSI ("A") forms.
 class Win32System final : public WithFileCalls<System, Win32Files> {
  public:
   bool GetVersionExA(OsVersionInfo& info) override;
@@ -17,8 +18,8 @@ class Win32System final : public WithFileCalls<System, Win32Files> {
   std::string GetShortPathNameA(const std::string& path) override;
   std::string_view PathDelimiters() const override { return "\\"; }
 
-  // On Windows the settings stay beside the executable.
-  std::string SettingsDirectory() override { return ExecutableDirectory(*this); }
+  // Beside the executable for a portable copy, else in the user's roaming application data.
+  std::string SettingsDirectory() override;
 
   // Looks for a top-level window; message-only windows are not seen.
   bool FindWindowA(const std::string& className, const std::string& windowName) override;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QSessionManager>
 #include <QSocketNotifier>
@@ -239,6 +240,10 @@ void QtApplication::ModalEnded(Form& form) {
 
 void QtApplication::ShowHintChanged() {
   static_cast<HintFilter*>(hintFilter_.get())->SetShowHint(ShowHint());
+}
+
+bool QtApplication::HelpFileExists(const std::string& path) const {
+  return QFileInfo(ToQString(path)).isFile();
 }
 
 void QtApplication::ShowHelpFile(Form& owner, const std::string& path) {

@@ -63,6 +63,7 @@ class QtApplication final : public Application {
   void ModalStarting(Form& form) override;
   bool RunModalLoop(Form& form) override;
   void ModalEnded(Form& form) override;
+  bool HelpFileExists(const std::string& path) const override;
   void ShowHelpFile(Form& owner, const std::string& path) override;
   // Watches the notice channel's descriptor in the loop.
   void NoticeChannelChanged(NoticeChannel* channel) override;

@@ -352,6 +352,17 @@ void Win32Application::ModalEnded(Form& form) {
   PostMessageA(window_, WM_NULL, 0, 0);
 }
 
+bool Win32Application::HelpFileExists(const std::string& path) const {
+  // The path is UTF-8: its folder may have a name outside the ANSI code page.
+  const int length =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.c_str(), -1, nullptr, 0);
+  if (length <= 0) return false;
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.c_str(), -1, wide.data(), length);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 void Win32Application::ShowHelpFile(Form&, const std::string& path) {
   if (helpViewer_ && helpViewer_(path)) return;
   ShowMessage("Cannot show the help file " + path + ".", Title(), MessageIcon::Warning);

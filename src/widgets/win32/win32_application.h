@@ -108,6 +108,7 @@ class Win32Application final : public Application {
   void ModalStarting(Form& form) override;
   bool RunModalLoop(Form& form) override;
   void ModalEnded(Form& form) override;
+  bool HelpFileExists(const std::string& path) const override;
   void ShowHelpFile(Form& owner, const std::string& path) override;
 
  private:
