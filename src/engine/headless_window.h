@@ -21,6 +21,8 @@ class HeadlessWindow : public CountdownWindow {
   void ShowAbortButton() override { abortShown = true; }
   void BringWindowToFront() override { broughtToFront = true; }
   void StopTimer() override { timerStopped = true; }
+  bool CaptionVisible() const override { return captionVisible; }
+  void SetTickInterval(std::uint32_t milliseconds) override { tickInterval = milliseconds; }
 
   ShutdownProgram shown{};  // the values "in the controls", password scrambled as stored
   bool startMinimized = false;
@@ -31,6 +33,8 @@ class HeadlessWindow : public CountdownWindow {
   bool abortShown = false;
   bool broughtToFront = false;
   bool timerStopped = false;
+  bool captionVisible = true;         // false: the window sits in the tray
+  std::uint32_t tickInterval = 1000;  // as the last tick armed the timer
 
  private:
   TAlarm& alarm_;

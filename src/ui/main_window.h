@@ -37,6 +37,10 @@ class TMainWindow final : public widgets::Form, public CountdownWindow, public E
   void BringWindowToFront() override;
   // Stops Timer1.
   void StopTimer() override;
+  // False while the window sits in the tray.
+  bool CaptionVisible() const override;
+  // Re-arms Timer1 for the next tick that matters.
+  void SetTickInterval(std::uint32_t milliseconds) override;
   // Asks the application to end.
   void Terminate() override;
 
@@ -144,6 +148,8 @@ class TMainWindow final : public widgets::Form, public CountdownWindow, public E
   void LayOutCommands();
   // Connects each event to its handler.
   void WireEvents();
+  // One tick at once when the window comes back from the tray.
+  void TickOnShow();
 
   widgets::Application& app_;
   TAlarm& alarm_;

@@ -29,6 +29,10 @@ class LoggingWindow : public CountdownWindow {
   void ShowAbortButton() override { Log("ShowAbortButton"), inner_.ShowAbortButton(); }
   void BringWindowToFront() override { Log("BringWindowToFront"), inner_.BringWindowToFront(); }
   void StopTimer() override { Log("StopTimer"), inner_.StopTimer(); }
+  bool CaptionVisible() const override { return inner_.CaptionVisible(); }
+  void SetTickInterval(std::uint32_t milliseconds) override {
+    inner_.SetTickInterval(milliseconds);
+  }
 
  private:
   void Log(const std::string& text) { fake_.calls.push_back("window." + text); }
