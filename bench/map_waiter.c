@@ -5,7 +5,8 @@
  *
  *   map_waiter PROGRAM [ARGUMENT...]
  *   prints: mapped_ms=<milliseconds> cpu_ms=<milliseconds> pid=<pid>
- *           (mapped_ms=-1 when nothing mapped in 30 s)
+ *           (mapped_ms=-1 when nothing mapped in 30 s, or in MAP_WAITER_TIMEOUT_MS when set:
+ *           a program that starts in the tray may map nothing of its own on the root)
  *
  * cpu_ms is the time the program's threads had spent on the CPU when its window was mapped: on a
  * loaded machine it moves far less than the wall time.
@@ -101,6 +102,8 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &action, NULL);
   sigaction(SIGINT, &action, NULL);
 
+  const char* timeout_text = getenv("MAP_WAITER_TIMEOUT_MS");
+  const double timeout = timeout_text != NULL ? atof(timeout_text) : 30000.0;
   const double start = now_ms();
   child = fork();
   if (child < 0) return 2;
@@ -114,7 +117,7 @@ int main(int argc, char** argv) {
   double mapped = -1;
   double cpu_at_map = -1;
   const int fd = ConnectionNumber(display);
-  while (mapped < 0 && now_ms() - start < 30000.0) {
+  while (mapped < 0 && now_ms() - start < timeout) {
     while (XPending(display) > 0) {
       XEvent event;
       XNextEvent(display, &event);

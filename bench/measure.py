@@ -22,6 +22,7 @@ import time
 
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 SETTLE_S = 10.0  # the memory reading and the start of the idle window, after the exec
+TRAY_MAP_TIMEOUT_MS = 5000
 
 
 def read(path):
@@ -191,6 +192,12 @@ class Bench:
             "LANG": "C.UTF-8",
             "VELTRANE_COUNT_PAINTS": "1",
         }
+        if mode == "tray":
+            # Started into the tray, a program may map nothing on the root: the map waiter
+            # gives up soon, and the run is measured from the exec.
+            env["MAP_WAITER_TIMEOUT_MS"] = str(TRAY_MAP_TIMEOUT_MS)
+        # Start minimized in the settings for the runs in the tray.
+        settings = self.args.settings_tray if mode == "tray" else self.args.settings
         if name == "veltrane":
             # The settings file beside a copy of the executable and in the configuration
             # folder, so the run finds it wherever this build looks.
@@ -201,7 +208,7 @@ class Bench:
             os.makedirs(os.path.join(config, "veltrane"))
             for target in (os.path.join(folder, "VRN20.VRN"),
                            os.path.join(config, "veltrane", "VRN20.VRN")):
-                shutil.copy2(self.args.settings, target)
+                shutil.copy2(settings, target)
             if mode == "countdown":
                 env["VELTRANE_DRY_RUN"] = "1"
                 return [exe, "1"], env
@@ -209,9 +216,28 @@ class Bench:
         if name == "kshutdown":
             if mode == "countdown":
                 return ["kshutdown"] + self.args.kshutdown_countdown.split(), env
+            if mode == "tray":
+                return ["kshutdown", "--init"], env  # its icon in the tray, no window
             return ["kshutdown"], env
         if name == "floor":
             return [os.path.join(self.tools, "bench_floor"), mode], env
+        if name in ("wine-veltrane", "wine-floor"):
+            # A copy of one prefix made for the bench, in this run's HOME: a fresh prefix and
+            # wineserver per run without a wineboot each time.
+            env.update({"WINEPREFIX": os.path.join(home, ".wine"), "WINEARCH": "win64",
+                        "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="})
+            subprocess.run(["cp", "-a", self.args.wine_prefix, env["WINEPREFIX"]], check=True)
+            folder = os.path.join(root, "program")
+            os.makedirs(folder)
+            if name == "wine-floor":
+                exe = os.path.join(folder, "bench_floor_win32.exe")
+                shutil.copy2(os.path.join(self.tools, "bench_floor_win32.exe"), exe)
+            else:
+                # Settings beside the executable: a copy in a folder of its own keeps them there.
+                exe = os.path.join(folder, "veltrane.exe")
+                shutil.copy2(self.args.veltrane_exe, exe)
+                shutil.copy2(settings, os.path.join(folder, "VRN20.VRN"))
+            return ["wine", exe], env
         raise ValueError(name)
 
     def run_once(self, name, mode):
@@ -224,6 +250,7 @@ class Bench:
     def _run(self, name, mode, root):
         command, env = self.prepare(name, mode, root)
         stderr_path = os.path.join(root, "stderr.log")
+        launched = time.monotonic()
         with open(stderr_path, "w") as stderr:
             session = subprocess.Popen(
                 ["dbus-run-session", "--", os.path.join(self.tools, "bench_map_waiter")] +
@@ -232,10 +259,12 @@ class Bench:
         fields = dict(f.split("=") for f in line.split())
         mapped_ms = float(fields.get("mapped_ms", -1))
         pid = int(fields.get("pid", -1))
-        exec_time = time.monotonic() - mapped_ms / 1000.0
+        exec_time = time.monotonic() - mapped_ms / 1000.0 if mapped_ms >= 0 else launched
         result = {"program": name, "mode": mode, "mapped_ms": mapped_ms,
                   "cpu_to_map_ms": float(fields.get("cpu_ms", -1))}
-        if pid <= 0 or mapped_ms < 0:
+        if mapped_ms < 0:
+            result["mapped_ms"] = result["cpu_to_map_ms"] = None
+        if pid <= 0 or (mapped_ms < 0 and mode != "tray"):
             session.kill()
             session.wait()
             result["error"] = "no window mapped: " + read(stderr_path)[-2000:]
@@ -252,7 +281,7 @@ class Bench:
                        infrastructure and comm(p) != "dbus-daemon"]
             return own, helpers
 
-        time.sleep(max(0.0, exec_time + SETTLE_S - time.monotonic()))
+        time.sleep(max(0.0, exec_time + self.args.settle - time.monotonic()))
         own, helpers = processes()
         memory = [memory_kib(p) for p in own + helpers]
         result["rss_kib"] = sum(m["Rss"] for m in memory)
@@ -275,6 +304,7 @@ class Bench:
         result["switches_per_s"] = (after.switches - before.switches) / seconds
         result["main_switches_per_s"] = (after.main_switches - before.main_switches) / seconds
         result["main_wakeups_per_s"] = (after.main_wakeups - before.main_wakeups) / seconds
+        result["main_wakeups_per_min"] = result["main_wakeups_per_s"] * 60.0
         result["stat_xserver_ms_per_min"] = (after.xserver - before.xserver) * 60.0 / seconds
         result["xserver_ms_per_min"] = (after.xserver_ns - before.xserver_ns) / 1e6 * 60.0 / seconds
         result["new_processes"] = [comm(p) for p in own_after + helpers_after
@@ -313,6 +343,14 @@ class Bench:
     def run(self):
         self.display = free_display()
         self.xvfb = start_xvfb(self.display)
+        # A tray host on the display for the whole bench, as a desktop has one: the runs in the
+        # tray dock their icons in it, the others may too.
+        self.tray = subprocess.Popen(
+            ["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width",
+             "200", "--height", "24"], env={"PATH": os.environ["PATH"],
+                                             "DISPLAY": f":{self.display}"},
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(1.0)
         configs = [c.split(":") for c in self.args.configs.split(",")]
         results = []
         try:
@@ -323,6 +361,8 @@ class Bench:
                     results.append(r)
                     print(json.dumps(r), flush=True)
         finally:
+            self.tray.terminate()
+            self.tray.wait()
             self.xvfb.terminate()
             self.xvfb.wait()
         return results
@@ -339,12 +379,19 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--window", type=float, default=60.0)
+    parser.add_argument("--settle", type=float, default=SETTLE_S,
+                        help="seconds from the exec to the memory reading and the idle window; "
+                        "Wine's start takes longer than 10 s on a loaded machine")
     parser.add_argument("--tools", required=True, help="folder of the bench's own programs")
     parser.add_argument("--veltrane", required=True, help="the release build of veltrane")
     parser.add_argument("--settings", required=True, help="settings file with one program")
+    parser.add_argument("--settings-tray", help="the same with Start minimized set")
+    parser.add_argument("--veltrane-exe", help="the Windows build of veltrane (veltrane.exe)")
+    parser.add_argument("--wine-prefix", help="a Wine prefix made for the bench, copied per run")
     parser.add_argument("--kshutdown-countdown", default="--test 2h")
     parser.add_argument("--configs", default="veltrane:idle,kshutdown:idle,floor:all,"
-                        "veltrane:countdown,kshutdown:countdown,floor:title")
+                        "veltrane:countdown,kshutdown:countdown,floor:title,veltrane:tray,"
+                        "kshutdown:tray,wine-veltrane:idle,wine-veltrane:tray,wine-floor:title")
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
     results = Bench(args).run()

@@ -10,10 +10,18 @@ import statistics
 import subprocess
 import time
 
-COLUMNS = [("veltrane", "idle"), ("veltrane", "countdown"), ("kshutdown", "idle"),
-           ("kshutdown", "countdown"), ("floor", "all"), ("floor", "title")]
-HEADINGS = ["Veltrane idle", "Veltrane counting down", "KShutdown idle",
-            "KShutdown counting down", "floor, all controls", "floor, title only"]
+# Every configuration the bench knows, in the table's order; only those measured are shown.
+KNOWN = [(("veltrane", "idle"), "Veltrane idle"),
+         (("veltrane", "countdown"), "Veltrane counting down"),
+         (("veltrane", "tray"), "Veltrane in the tray"),
+         (("kshutdown", "idle"), "KShutdown idle"),
+         (("kshutdown", "countdown"), "KShutdown counting down"),
+         (("kshutdown", "tray"), "KShutdown in its tray"),
+         (("floor", "all"), "floor, all controls"),
+         (("floor", "title"), "floor, title only"),
+         (("wine-veltrane", "idle"), "veltrane.exe (Wine) idle"),
+         (("wine-veltrane", "tray"), "veltrane.exe (Wine) in the tray"),
+         (("wine-floor", "title"), "Win32 floor (Wine), title only")]
 ROWS = [("mapped_ms", "exec to window mapped (ms)", 0),
         ("cpu_to_map_ms", "CPU time until mapped, all threads (ms)", 0),
         ("rss_kib", "RSS after 10 s (MiB)", 1),
@@ -25,6 +33,7 @@ ROWS = [("mapped_ms", "exec to window mapped (ms)", 0),
         ("switches_per_s", "context switches, all threads (per s)", 1),
         ("main_switches_per_s", "context switches, main thread (per tick)", 2),
         ("main_wakeups_per_s", "wake-ups (voluntary switches), main thread (per tick)", 2),
+        ("main_wakeups_per_min", "wake-ups (voluntary switches), main thread (per minute)", 1),
         ("xserver_ms_per_min", "X server CPU, schedstat (ms per minute)", 1),
         ("paints_per_s", "paint events (per idle tick)", 2),
         ("threads", "threads", 0)]
@@ -79,6 +88,8 @@ def main():
     cg = json.load(open(args.callgrind))
     table = medians(results)
     get = lambda key, name: table.get(key, {}).get(name)
+    COLUMNS = [c for c, _ in KNOWN if c in table]
+    HEADINGS = [h for c, h in KNOWN if c in table]
 
     runs = ", ".join(f"{h} {table.get(c, {}).get('runs', 0)}" for c, h in zip(COLUMNS, HEADINGS))
     print(f"Machine: {machine_line()}.\n")
@@ -94,14 +105,20 @@ def main():
              ("Veltrane idle / KShutdown counting down", ("veltrane", "idle"),
               ("kshutdown", "countdown")),
              ("Veltrane idle / floor, all controls", ("veltrane", "idle"), ("floor", "all")),
-             ("Veltrane idle / floor, title only", ("veltrane", "idle"), ("floor", "title"))]
+             ("Veltrane idle / floor, title only", ("veltrane", "idle"), ("floor", "title")),
+             ("Veltrane in the tray / KShutdown in its tray", ("veltrane", "tray"),
+              ("kshutdown", "tray")),
+             ("veltrane.exe idle / Win32 floor", ("wine-veltrane", "idle"), ("wine-floor", "title")),
+             ("veltrane.exe in the tray / Win32 floor", ("wine-veltrane", "tray"),
+              ("wine-floor", "title"))]
+    pairs = [p for p in pairs if p[1] in table and p[2] in table]
     print("\n| ratio | " + " | ".join(heading.split(" (")[0] for name, heading, _ in ROWS
-                                      if name not in ("helper_pss_kib", "paints_per_s")) + " |")
-    print("|---|" + "---:|" * (len(ROWS) - 2))
+                                      if name not in ("helper_pss_kib", "paints_per_s", "main_wakeups_per_min")) + " |")
+    print("|---|" + "---:|" * (len(ROWS) - 3))
     for text, a, b in pairs:
         cells = []
         for name, _, _ in ROWS:
-            if name in ("helper_pss_kib", "paints_per_s"):
+            if name in ("helper_pss_kib", "paints_per_s", "main_wakeups_per_min"):
                 continue
             x, y = get(a, name), get(b, name)
             cells.append(fmt(x / y, 2) if x is not None and y else "–")
@@ -154,7 +171,19 @@ def main():
         ("paints per idle tick = 0", get(v_idle, "paints_per_s"), 0.0),
         ("paints per counting-down tick = 0", get(("veltrane", "countdown"), "paints_per_s"),
          0.0),
+        ("in the tray: main-thread wake-ups per minute ≤ 1",
+         get(("veltrane", "tray"), "main_wakeups_per_min"), 1.0),
+        ("in the tray: CPU ≤ 1.0× KShutdown's in its tray",
+         ratio(get(("veltrane", "tray"), "cpu_ms_per_min"),
+               get(("kshutdown", "tray"), "cpu_ms_per_min")), 1.0),
+        ("in the tray: X server CPU (ms per minute) ≈ 0",
+         get(("veltrane", "tray"), "xserver_ms_per_min"), 0.5),
+        ("shown, idle: CPU ≤ 0.9× the floor setting its title",
+         ratio(get(v_idle, "cpu_ms_per_min"), get(("floor", "title"), "cpu_ms_per_min")), 0.9),
+        ("veltrane.exe in the tray: main-thread wake-ups per minute ≤ 1",
+         get(("wine-veltrane", "tray"), "main_wakeups_per_min"), 1.0),
     ]
+    checks = [c for c in checks if c[1] is not None]
     print("\n| target | figure | limit | |")
     print("|---|---:|---:|---|")
     for text, value, limit in checks:

@@ -25,6 +25,9 @@ fi
 if [ "${1:-}" = "bench" ]; then
   # The peer, the X server, a session bus, Xlib for the map waiter, valgrind for callgrind.
   packages+=(kshutdown xvfb xauth dbus libx11-dev python3 valgrind)
+  # A tray host for the runs in the tray; the Windows build and its floor, run under Wine.
+  packages+=(trayer g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
+             googletest wine wine64)
 fi
 
 missing=()

@@ -15,6 +15,10 @@ constexpr std::array<const char*, 7> kWeekdayNames = {"Sun", "Mon", "Tue", "Wed"
 // The largest TickSeconds value (4294967295 div 1000): what one wrap of the counter loses.
 constexpr std::int32_t kSecondsPerWrap = 4294967;
 
+// How far past a minute's start a hidden tick is armed: a timer that comes a little early
+// or late still lands in the first second of the minute.
+constexpr std::uint32_t kMinuteLandingMs = 20;
+
 // Countdown sums and differences are taken in 64 bits and saturated: a delay from a damaged
 // settings file may be anything, and a countdown past the largest end simply never runs out.
 std::int32_t ClampToInt32(std::int64_t value) {
@@ -60,6 +64,7 @@ void ClockTick::Timer1Timer() {
       const ShutdownOutcome outcome = alarm_.ExecuteShutdown(application_);
       if (outcome.refused) {
         ResumeAfterRefusal(outcome.message);
+        window_.SetTickInterval(NextTickInterval());
         return;
       }
     }
@@ -70,19 +75,27 @@ void ClockTick::Timer1Timer() {
     const std::int32_t hours = secondsLeft() / 3600;
     const std::int32_t minutes = (secondsLeft() / 60) % 60;
     const std::int32_t seconds = secondsLeft() % 60;
-    window_.SetCaption("Shutdown in progress - time left: " + std::to_string(hours) + " h, " +
-                       std::to_string(minutes) + " min, " + std::to_string(seconds) + " sec.");
+    // A caption nobody can see costs the display server a round of property events.
+    if (window_.CaptionVisible()) {
+      window_.SetCaption("Shutdown in progress - time left: " + std::to_string(hours) + " h, " +
+                         std::to_string(minutes) + " min, " + std::to_string(seconds) + " sec.");
+    }
     window_.ShowAbortButton();
-    return;
+  } else {
+    const std::string clock = weekdayName + ", " + system_.FormatLongTime(now);
+    const bool captionWasVisible = window_.CaptionVisible();
+    if (captionWasVisible) window_.SetCaption(clock);
+    // The due check matches the whole minute: a program the system has just refused would be
+    // found again at once, and again after each refusal.
+    if (alarm_.FindDueProgram() &&
+        !(refused_ && alarm_.CurrentProgramNumber() == refused_->program &&
+          SameMinute(now, refused_->at))) {
+      StartCountdown(Choice::DueProgram);
+      // Brought out of the tray by the countdown: it shows the clock of this tick.
+      if (!captionWasVisible && window_.CaptionVisible()) window_.SetCaption(clock);
+    }
   }
-
-  window_.SetCaption(weekdayName + ", " + system_.FormatLongTime(now));
-  // The due check matches the whole minute: a program the system has just refused would be
-  // found again at once, and again after each refusal.
-  if (alarm_.FindDueProgram() && !(refused_ && alarm_.CurrentProgramNumber() == refused_->program &&
-                                   SameMinute(now, refused_->at))) {
-    StartCountdown(Choice::DueProgram);
-  }
+  window_.SetTickInterval(NextTickInterval());
 }
 
 void ClockTick::ResumeAfterRefusal(const std::string& message) {
@@ -90,9 +103,20 @@ void ClockTick::ResumeAfterRefusal(const std::string& message) {
   state_.ShutdownInProgress = false;
   window_.LeaveShutdownMode();
   window_.TellRefusal(message);
+  if (window_.CaptionVisible()) {
+    const SystemTime now = system_.GetLocalTime();
+    window_.SetCaption(std::string(kWeekdayNames[now.wDayOfWeek]) + ", " +
+                       system_.FormatLongTime(now));
+  }
+}
+
+std::uint32_t ClockTick::NextTickInterval() {
+  if (state_.ShutdownInProgress || window_.CaptionVisible()) return 1000;
+  // Read afresh: the tick's own work may have taken a while.
   const SystemTime now = system_.GetLocalTime();
-  window_.SetCaption(std::string(kWeekdayNames[now.wDayOfWeek]) + ", " +
-                     system_.FormatLongTime(now));
+  const std::uint32_t intoMinute =
+      std::min<std::uint32_t>(now.wSecond * 1000u + now.wMilliseconds, 59999u);
+  return 60000u - intoMinute + kMinuteLandingMs;
 }
 
 void ClockTick::StartCountdown(Choice choice) {
@@ -114,6 +138,8 @@ void ClockTick::StartCountdown(Choice choice) {
       std::string(ActionTitle(ExitFlags(state_.EditBuffer))) + " in " +
       DescribeSpan(std::int64_t{state_.CountdownEnd} - state_.CountdownStart) +
       " \u2014 shutdown program " + std::to_string(state_.SelectedProgram));
+  // A countdown ticks every second, in the tray too.
+  window_.SetTickInterval(NextTickInterval());
 }
 
 }  // namespace veltrane

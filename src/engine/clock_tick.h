@@ -24,6 +24,10 @@ class ClockTick {
   void Timer1Timer();
   // Enters the shutdown-in-progress state with the due or the shown program.
   void StartCountdown(Choice choice);
+  // Milliseconds by the wall clock until the next tick that matters: a second while the
+  // caption is on the screen or a countdown runs, otherwise just past the start of the next
+  // minute, when the due check can next find something.
+  std::uint32_t NextTickInterval();
 
   // Whole seconds of a millisecond counter value.
   static std::int32_t TickSeconds(std::uint32_t milliseconds);

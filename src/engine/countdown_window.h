@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace veltrane {
@@ -36,6 +37,11 @@ class CountdownWindow {
   virtual void WithdrawAnnouncement() = 0;
   // The system refused the action: what and why.
   virtual void TellRefusal(const std::string& text) = 0;
+  // Whether the caption is on the screen (false while the window sits in the tray).
+  virtual bool CaptionVisible() const = 0;
+  // The next tick comes after this many milliseconds by the wall clock; a stopped timer
+  // stays stopped.
+  virtual void SetTickInterval(std::uint32_t milliseconds) = 0;
 };
 
 }  // namespace veltrane

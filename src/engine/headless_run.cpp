@@ -10,7 +10,8 @@ int RunHeadless(ClockTick& clock, HeadlessWindow& window, const std::vector<std:
   int ticks = 0;
   while (ticks < maxTicks && !window.timerStopped) {
     const std::uint32_t gap =
-        gaps.empty() ? 1000u : gaps[std::min(static_cast<std::size_t>(ticks), gaps.size() - 1)];
+        gaps.empty() ? window.tickInterval
+                     : gaps[std::min(static_cast<std::size_t>(ticks), gaps.size() - 1)];
     wait(gap);
     clock.Timer1Timer();
     ++ticks;

@@ -31,6 +31,8 @@ class HeadlessWindow : public CountdownWindow {
     refusal = text;
     ++refusals;
   }
+  bool CaptionVisible() const override { return captionVisible; }
+  void SetTickInterval(std::uint32_t milliseconds) override { tickInterval = milliseconds; }
 
   ShutdownProgram shown{};  // the values "in the controls", password scrambled as stored
   bool startMinimized = false;
@@ -46,6 +48,8 @@ class HeadlessWindow : public CountdownWindow {
   std::string announcement;  // "" once withdrawn
   std::string refusal;
   int refusals = 0;
+  bool captionVisible = true;         // false: the window sits in the tray
+  std::uint32_t tickInterval = 1000;  // as the last tick armed the timer
 
  private:
   TAlarm& alarm_;

@@ -42,6 +42,20 @@ void TMainWindow::StopTimer() {
   Timer1.SetEnabled(false);
 }
 
+bool TMainWindow::CaptionVisible() const {
+  return !RxTrayIcon1.Active();
+}
+
+void TMainWindow::SetTickInterval(std::uint32_t milliseconds) {
+  Timer1.SetInterval(milliseconds);
+}
+
+// The window has been away in the tray, where the timer slept until the next minute: one tick
+// at once makes the caption current and puts the timer back on seconds.
+void TMainWindow::TickOnShow() {
+  if (Timer1.Enabled()) Timer1.Tick();
+}
+
 void TMainWindow::Terminate() {
   app_.Terminate();
 }
@@ -174,6 +188,7 @@ void TMainWindow::RxTrayIcon1Click() {
   app_.Restore();
   app_.BringToFront();
   RxTrayIcon1.SetActive(false);
+  TickOnShow();
 }
 
 }  // namespace veltrane

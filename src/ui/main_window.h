@@ -46,6 +46,10 @@ class TMainWindow final : public widgets::Form, public CountdownWindow, public E
   void WithdrawAnnouncement() override;
   // The window back in front and a notice with the reason; no box waits for an answer.
   void TellRefusal(const std::string& text) override;
+  // False while the window sits in the tray.
+  bool CaptionVisible() const override;
+  // Re-arms Timer1 for the next tick that matters.
+  void SetTickInterval(std::uint32_t milliseconds) override;
   // Asks the application to end.
   void Terminate() override;
 
@@ -159,6 +163,8 @@ class TMainWindow final : public widgets::Form, public CountdownWindow, public E
   void WireEvents();
   // The controls a countdown disables.
   std::array<widgets::Control*, 29> LockedControls();
+  // One tick at once when the window comes back from the tray.
+  void TickOnShow();
 
   widgets::Application& app_;
   TAlarm& alarm_;

@@ -9,6 +9,10 @@ namespace veltrane::widgets {
 // A repeating timer of the user-interface thread (enabled, 1000 ms at first). Enabling it or
 // changing the interval starts the interval afresh.
 //
+// An interval longer than a second is a sleep by the wall clock: when the machine resumes
+// after its end has passed, or when the clock is set, the timer ticks at once, so that its
+// owner can look at the clock again.
+//
 // A tick never re-enters its own handler: a tick that comes while the handler of an earlier
 // one is still running (behind a message box or a modal dialog, whose nested loop goes on
 // dispatching timer messages, or behind the error box of an error that escaped it) is skipped,

@@ -38,6 +38,10 @@ class LoggingWindow : public CountdownWindow {
   void TellRefusal(const std::string& text) override {
     Log("TellRefusal(" + text + ")"), inner_.TellRefusal(text);
   }
+  bool CaptionVisible() const override { return inner_.CaptionVisible(); }
+  void SetTickInterval(std::uint32_t milliseconds) override {
+    inner_.SetTickInterval(milliseconds);
+  }
 
  private:
   void Log(const std::string& text) { fake_.calls.push_back("window." + text); }

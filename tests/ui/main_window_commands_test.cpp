@@ -186,6 +186,11 @@ TEST_F(MainWindowTest, StartMinimizedWithACommandLineProgramComesBackOnlyWhenItA
 
     system.advance(1000);
     application.advance(1000);
+    if (!bringToFront) {
+      // The caption nobody can see is left alone until the window is shown.
+      EXPECT_EQ(main.Caption(), "Veltrane 2.0.2");
+      ASSERT_TRUE(application.clickTray(main.RxTrayIcon1));
+    }
     EXPECT_EQ(main.Caption(), std::string(kCountdownPrefix) + "0 h, 0 min, 59 sec.");
   }
 }

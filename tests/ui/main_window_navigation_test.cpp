@@ -86,6 +86,33 @@ TEST_F(MainWindowTest, TheCountdownGoesOnInTheTray) {
   EXPECT_TRUE(window.Timer1.Enabled());
 }
 
+// In the tray the clock only needs to look for a due program, once a minute at the minute's
+// start; the caption nobody sees is left alone and is current again the moment it shows.
+TEST_F(MainWindowTest, InTheTrayTheClockWakesForTheMinuteAndIsCurrentOnceShown) {
+  alarm.PutProgram(2, ShutDownDueAt(2, 12, 3, 5));  // Tuesday 12:03
+  Start();                                          // Tuesday 12:00:00
+  ASSERT_TRUE(app.click(window.SpeedButton5));
+  const std::size_t hidden = Mark();
+  Wait(1000);
+  EXPECT_EQ(window.Timer1.Interval(), 59020u) << "just past 12:01:00";
+  Wait(149'500);  // 12:02:30.5
+  EXPECT_TRUE(PeerCallsSince(hidden, "MainWindow.Caption").empty());
+
+  ASSERT_TRUE(app.clickTray(window.RxTrayIcon1));
+  EXPECT_EQ(window.Caption(), "Tue, 12:02:30");
+  EXPECT_EQ(window.Timer1.Interval(), 1000u);
+  Wait(1000);
+  EXPECT_EQ(window.Caption(), "Tue, 12:02:31");
+
+  ASSERT_TRUE(app.click(window.SpeedButton5));
+  Wait(28'499);  // 12:02:59.999
+  EXPECT_FALSE(state.ShutdownInProgress);
+  Wait(1000);
+  EXPECT_TRUE(state.ShutdownInProgress) << "in the first second of 12:03";
+  EXPECT_EQ(state.SelectedProgram, 2);
+  EXPECT_EQ(window.Timer1.Interval(), 1000u) << "a countdown ticks every second";
+}
+
 TEST_F(MainWindowTest, HelpShowsTheFileBesideTheExecutable) {
   Start();
   app.fileExists = [](const std::string& path) { return path == kHelpPath; };

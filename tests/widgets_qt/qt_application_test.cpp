@@ -1,9 +1,13 @@
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -20,6 +24,19 @@ class QtApplicationTest : public QObject {
  private:
   int argc_ = 0;
   std::unique_ptr<QtApplication> app_;
+
+  // Whether the process holds a timerfd on CLOCK_REALTIME armed with TFD_TIMER_ABSTIME and
+  // TFD_TIMER_CANCEL_ON_SET, as the kernel lists it in /proc/self/fdinfo.
+  static bool HasArmedWallClockTimer() {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fdinfo")) {
+      std::ifstream info(entry.path());
+      const std::string text((std::istreambuf_iterator<char>(info)), {});
+      if (text.find("clockid: 0\n") != std::string::npos &&
+          text.find("settime flags: 03\n") != std::string::npos)
+        return true;
+    }
+    return false;
+  }
 
   // Presses OK on the next message box, once it is up; its text goes to shown.
   void AnswerNextMessageBox(std::vector<std::string>& shown) {
@@ -99,6 +116,33 @@ class QtApplicationTest : public QObject {
     app_->Run(form);
     QCOMPARE(ticksAfterModal, 5);
     QVERIFY(!dialog.Visible());
+  }
+
+  // A sleep longer than a second runs on the wall clock (a timerfd on CLOCK_REALTIME, absolute,
+  // cancelled when the clock is set), so that a suspend cannot stretch it; and it repeats.
+  void aLongIntervalSleepsOnTheWallClockAndRepeats() {
+    Form form(*app_, "MainWindow");
+    Timer timer(form, "Timer1");
+    timer.SetEnabled(false);
+    timer.SetInterval(1100);
+    QElapsedTimer elapsed;
+    std::vector<qint64> ticks;
+    bool wallClockTimerArmed = false;
+    timer.OnTimer = [&] {
+      ticks.push_back(elapsed.elapsed());
+      if (ticks.size() == 2) app_->Terminate();
+    };
+    form.OnActivate = [&] {
+      timer.SetEnabled(true);
+      elapsed.start();
+      wallClockTimerArmed = HasArmedWallClockTimer();
+    };
+    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
+    app_->Run(form);
+    QVERIFY(wallClockTimerArmed);
+    QCOMPARE(ticks.size(), std::size_t{2});
+    QVERIFY(ticks[0] >= 1100);
+    QVERIFY(ticks[1] - ticks[0] >= 1100);
   }
 
   void anEscapedErrorShowsTheErrorBoxAndTheLoopGoesOn() {

@@ -360,6 +360,29 @@ TEST_F(Win32WidgetsTest, TimersTickInTheLoopAndInAModalDialogsLoop) {
   EXPECT_FALSE(IsWindowVisible(Window(dialog)));
 }
 
+// A timer sleeping for a minute waits for a moment on the wall clock: a clock change or a
+// resume makes it tick at once; a timer of a second, or a stopped one, is left alone.
+TEST_F(Win32WidgetsTest, AClockChangeOrAResumeWakesTheTimersThatSleepLong) {
+  Timer minute{form, "Timer1"};
+  Timer second{form, "Timer2"};
+  Timer stopped{form, "Timer3"};
+  minute.SetInterval(60000);
+  second.SetInterval(1000);
+  stopped.SetInterval(60000);
+  stopped.SetEnabled(false);
+  std::vector<std::string> ticks;
+  minute.OnTimer = [&] { ticks.push_back("minute"); };
+  second.OnTimer = [&] { ticks.push_back("second"); };
+  stopped.OnTimer = [&] { ticks.push_back("stopped"); };
+
+  SendMessageA(app.Handle(), WM_TIMECHANGE, 0, 0);
+  EXPECT_EQ(ticks, std::vector<std::string>{"minute"});
+  SendMessageA(app.Handle(), WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0);
+  EXPECT_EQ(ticks, (std::vector<std::string>{"minute", "minute"}));
+  SendMessageA(app.Handle(), WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+  EXPECT_EQ(ticks.size(), 2u) << "going to sleep is no reason to look";
+}
+
 TEST_F(Win32WidgetsTest, AnEscapedErrorShowsTheErrorBoxWhileTheTimerSkipsItsTicks) {
   Timer timer{form, "Timer1"};
   timer.SetInterval(10);

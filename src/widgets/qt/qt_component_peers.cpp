@@ -4,6 +4,7 @@
 #include "widgets/qt/qt_application.h"
 #include "widgets/qt/qt_convert.h"
 #include "widgets/qt/qt_peer.h"
+#include "widgets/qt/wall_clock_timer.h"
 #include "widgets/timer.h"
 #include "widgets/tray_icon.h"
 
@@ -11,24 +12,42 @@ namespace veltrane::widgets {
 
 namespace {
 
+// A second or less runs on a QTimer; a longer interval is a sleep until a moment on the wall
+// clock, which must not be stretched by a suspend or missed when the clock is set.
 class TimerPeer final : public QtPeer {
  public:
-  TimerPeer(QtApplication&, Timer& timer) : timer_(timer) {
+  TimerPeer(QtApplication&, Timer& timer)
+      : timer_(timer), wallClock_([this] { TickOnWallClock(); }) {
     QObject::connect(&qtTimer_, &QTimer::timeout, &qtTimer_, [&timer] { timer.Tick(); });
     Changed(Property::Enabled);
   }
 
   void Changed(Property) override {
-    if (timer_.Enabled() && timer_.Interval() > 0) {
+    rearmed_ = true;
+    qtTimer_.stop();
+    wallClock_.Stop();
+    if (!timer_.Enabled() || timer_.Interval() == 0) return;
+    if (timer_.Interval() <= kLongestQtInterval) {
       qtTimer_.start(static_cast<int>(timer_.Interval()));
     } else {
-      qtTimer_.stop();
+      wallClock_.Start(timer_.Interval());
     }
   }
 
  private:
+  static constexpr unsigned kLongestQtInterval = 1000;
+
+  // The wall-clock timer fires once; it repeats unless the tick armed it anew.
+  void TickOnWallClock() {
+    rearmed_ = false;
+    timer_.Tick();
+    if (!rearmed_) Changed(Property::Interval);
+  }
+
   Timer& timer_;
   QTimer qtTimer_;
+  WallClockTimer wallClock_;
+  bool rearmed_ = false;
 };
 
 class TrayIconPeer final : public QtPeer {

@@ -405,6 +405,24 @@ void Win32Application::ShowMessage(const std::string& text, const std::string& c
               MB_OK | modality | ToMessageBoxIcon(icon));
 }
 
+// A timer sleeping longer than a second is waiting for a moment on the wall clock: when the
+// clock is set, or the machine is back from a suspend, that moment may have come or moved, so
+// the timer ticks at once and its owner looks at the clock again.
+void Win32Application::WallClockMoved() {
+  std::vector<UINT_PTR> sleeping;
+  for (const auto& [id, timer] : timers_)
+    if (timer->Enabled() && timer->Interval() > 1000) sleeping.push_back(id);
+  // Looked up afresh each time: a tick may remove timers.
+  for (const UINT_PTR id : sleeping) {
+    for (const auto& [known, timer] : timers_) {
+      if (known == id) {
+        timer->Tick();
+        break;
+      }
+    }
+  }
+}
+
 LRESULT CALLBACK Win32Application::WindowProc(HWND window, UINT message, WPARAM wParam,
                                               LPARAM lParam) {
   auto* app = reinterpret_cast<Win32Application*>(GetWindowLongPtrA(window, GWLP_USERDATA));
@@ -426,6 +444,12 @@ LRESULT Win32Application::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         }
       }
       return 0;
+    case WM_TIMECHANGE:
+      WallClockMoved();
+      return 0;
+    case WM_POWERBROADCAST:
+      if (wParam == PBT_APMRESUMEAUTOMATIC || wParam == PBT_APMRESUMESUSPEND) WallClockMoved();
+      return TRUE;
     case kTrayMessage:
       if (lParam == NIN_BALLOONUSERCLICK) {
         if (balloons_->OnClick) balloons_->OnClick();
