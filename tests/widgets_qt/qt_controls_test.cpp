@@ -1,10 +1,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -94,6 +97,17 @@ struct Window {
   SpinEdit spin{group, "SpinEdit1"};
   CheckBox far{form, "CheckBox2"};
 };
+
+// Qt's drawing threads come from a pool made on first use; its threads carry this name.
+int PooledThreads() {
+  int count = 0;
+  const QDir tasks("/proc/self/task");
+  for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm(tasks.filePath(task + "/comm"));
+    if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "Thread (pooled)") ++count;
+  }
+  return count;
+}
 
 template <typename W>
 W* Real(const Component& component) {
@@ -354,6 +368,32 @@ class QtControlsTest : public QObject {
     QVERIFY(paints.Count(QtApplication::WidgetOf(window.check)) > 0);
     QCOMPARE(paints.Count(QtApplication::WidgetOf(window.far)), 0);
     QCOMPARE(paints.Count(QtApplication::WidgetOf(window.spin)), 0);
+  }
+
+  void aTallGroupBoxLooksAsTheStyleDrawsItWithoutDrawingThreads() {
+    Window window(*app_);
+    window.group.SetColor(colors::Yellow);
+    window.group.SetBounds(3, 2, 337, 253);
+    ShowAndSettle(window);
+    QCOMPARE(PooledThreads(), 0);
+
+    auto* ours = Real<QGroupBox>(window.group);
+    QVERIFY(ours != nullptr);
+    QGroupBox plain(ours->title());
+    plain.setFont(ours->font());
+    plain.setPalette(ours->palette());
+    plain.setAutoFillBackground(true);
+    plain.resize(ours->size());
+    const auto frameOf = [](QWidget& box) {
+      QImage image(box.size(), QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::magenta);
+      box.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+      return image;
+    };
+    const QImage banded = frameOf(*ours);
+    const QImage whole = frameOf(plain);
+    QCOMPARE(banded.size(), QSize(337, 253));
+    QVERIFY(banded == whole);
   }
 
   void msSansSerifIsLoadedWhenTheWineFontIsInstalled() {

@@ -1,8 +1,11 @@
 #include <qdrawutil.h>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyleOptionGroupBox>
+#include <QStylePainter>
 
 #include "widgets/bevel.h"
 #include "widgets/group_box.h"
@@ -42,6 +45,27 @@ class BevelWidget final : public QWidget {
  private:
   BevelCut outer_ = BevelCut::None;
   BevelCut inner_ = BevelCut::None;
+};
+
+// Qt's raster engine hands a fill of 96 rows or more to its pool of drawing threads, which then
+// stay for half a minute; the style's group-box frame, a pixmap stretched over the whole box, is
+// such a fill. Painted in bands of fewer rows, each pixel comes out the same and no thread starts.
+class BandedGroupBox final : public QGroupBox {
+ public:
+  explicit BandedGroupBox(QWidget* parent) : QGroupBox(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    constexpr int kBandRows = 64;
+    QStylePainter painter(this);
+    QStyleOptionGroupBox option;
+    initStyleOption(&option);
+    const QRect area = event->rect();
+    for (int top = area.top(); top <= area.bottom(); top += kBandRows) {
+      painter.setClipRect(QRect(area.left(), top, area.width(), kBandRows));
+      painter.drawComplexControl(QStyle::CC_GroupBox, option);
+    }
+  }
 };
 
 void FillBackground(QWidget& widget, Color color) {
@@ -88,7 +112,7 @@ class BevelPeer final : public QtControlPeer {
 class GroupBoxPeer final : public QtControlPeer {
  public:
   GroupBoxPeer(QtApplication& app, GroupBox& box) : QtControlPeer(app, box), box_(box) {
-    Init(new QGroupBox(ParentWidget()));
+    Init(new BandedGroupBox(ParentWidget()));
   }
 
  private:
