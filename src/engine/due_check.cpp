@@ -14,10 +14,7 @@ bool TAlarm::FindDueProgram() {
   bool found = false;
   for (std::int32_t n = 1; n <= kProgramCount; ++n) {
     // Read as the window shows it: a damaged byte means here what it means there.
-    const ShutdownProgram program = EffectiveProgram(slot(n));
-    const bool dayMatches = program.Days[today] == 1;
-    const bool timeMatches = program.Hour.get() == hour && program.Minute.get() == minute;
-    if (dayMatches && timeMatches && program.Active != 0) {
+    if (IsDueAt(slot(n), today, hour, minute)) {
       FCurrent = slot(n);
       FCurrentNumber = n;
       found = true;

@@ -58,4 +58,10 @@ ShutdownProgram EffectiveProgram(const ShutdownProgram& stored) {
   return program;
 }
 
+bool IsDueAt(const ShutdownProgram& stored, std::size_t day, std::int32_t hour,
+             std::int32_t minute) {
+  return stored.Days[day] == 1 && stored.Hour.get() == hour && stored.Minute.get() == minute &&
+         stored.Active != 0;
+}
+
 }  // namespace veltrane

@@ -99,4 +99,11 @@ inline constexpr std::int32_t kLastDelaySecond = 59;
 // bound. A record the window wrote comes back unchanged, the bytes after the strings included.
 ShutdownProgram EffectiveProgram(const ShutdownProgram& stored);
 
+// Whether EffectiveProgram(stored) is due on that day (0 is Sunday) at that hour and minute of a
+// clock, read from the stored bytes without making the copy: the due check asks it of all ten
+// programs every second. A day byte counts only as exactly 1, and a time of day outside its
+// range equals no clock's, so the copy's rules give the same answer.
+bool IsDueAt(const ShutdownProgram& stored, std::size_t day, std::int32_t hour,
+             std::int32_t minute);
+
 }  // namespace veltrane

@@ -57,14 +57,20 @@ COLORREF ToColorRef(Color color) {
 
 namespace {
 
-// Whether the font, as the mapper picked it, draws characters of the height to a pixel.
-bool HasCharacterHeight(HFONT font, int height) {
+// The font's metrics as the mapper picked it for the screen.
+TEXTMETRICA ScreenMetrics(HFONT font) {
   HDC screen = GetDC(nullptr);
   HGDIOBJ old = SelectObject(screen, font);
   TEXTMETRICA metrics{};
   GetTextMetricsA(screen, &metrics);
   SelectObject(screen, old);
   ReleaseDC(nullptr, screen);
+  return metrics;
+}
+
+// Whether the font, as the mapper picked it, draws characters of the height to a pixel.
+bool HasCharacterHeight(HFONT font, int height) {
+  const TEXTMETRICA metrics = ScreenMetrics(font);
   return std::abs(metrics.tmHeight - metrics.tmInternalLeading - height) <= 1;
 }
 
@@ -72,12 +78,7 @@ bool HasCharacterHeight(HFONT font, int height) {
 // bitmap face, which has no bold design: bold at the face's own 96-dpi sizes, next to regular
 // once the strokes are longer and the added pixel is not (at 144 dpi).
 bool OverstrikesBold(HFONT font) {
-  HDC screen = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(screen, font);
-  TEXTMETRICA metrics{};
-  GetTextMetricsA(screen, &metrics);
-  SelectObject(screen, old);
-  ReleaseDC(nullptr, screen);
+  const TEXTMETRICA metrics = ScreenMetrics(font);
   return metrics.tmWeight >= FW_BOLD && metrics.tmOverhang > 0 &&
          (metrics.tmPitchAndFamily & (TMPF_TRUETYPE | TMPF_VECTOR)) == 0;
 }

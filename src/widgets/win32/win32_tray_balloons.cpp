@@ -5,20 +5,17 @@
 #include <string>
 
 #include "widgets/win32/win32_application.h"
+#include "widgets/win32/win32_text.h"
 
 namespace veltrane::widgets {
 
 void CopyAnsi(const std::string& utf8, char* field, std::size_t size) {
   std::memset(field, 0, size);
-  if (utf8.empty() || size == 0) return;
-  const int wideLength =
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  if (wideLength <= 0) return;
-  std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
-                      wideLength);
-  WideCharToMultiByte(CP_ACP, 0, wide.data(), wideLength, field, static_cast<int>(size - 1),
-                      nullptr, nullptr);
+  if (size == 0) return;
+  const std::wstring wide = WideText(utf8);
+  if (wide.empty()) return;
+  WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), field,
+                      static_cast<int>(size - 1), nullptr, nullptr);
 }
 
 Win32TrayBalloons::~Win32TrayBalloons() {
