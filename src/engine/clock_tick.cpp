@@ -57,13 +57,22 @@ void ClockTick::Timer1Timer() {
   const std::string weekdayName = kWeekdayNames[now.wDayOfWeek];
 
   if (state_.ShutdownInProgress) {
+    if (!awaitedCaption_.empty()) {
+      LookForAnswer();
+      window_.SetTickInterval(NextTickInterval());
+      return;
+    }
     if (NowSeconds(state_.CountdownStart) > state_.CountdownEnd) {
       window_.StopTimer();
       window_.WithdrawAnnouncement();
       alarm_.SaveSettings();
       const ShutdownOutcome outcome = alarm_.ExecuteShutdown(application_);
-      if (outcome.refused) {
-        ResumeAfterRefusal(outcome.message);
+      if (outcome.refused || outcome.pending) {
+        if (outcome.refused) {
+          ResumeAfterRefusal(outcome.message);
+        } else {
+          AwaitAnswer();
+        }
         window_.SetTickInterval(NextTickInterval());
         return;
       }
@@ -107,6 +116,30 @@ void ClockTick::ResumeAfterRefusal(const std::string& message) {
     const SystemTime now = system_.GetLocalTime();
     window_.SetCaption(std::string(kWeekdayNames[now.wDayOfWeek]) + ", " +
                        system_.FormatLongTime(now));
+  }
+}
+
+void ClockTick::AwaitAnswer() {
+  const char* title = ActionTitle(ExitFlags(EffectiveProgram(alarm_.CurrentProgram())));
+  awaitedCaption_ = std::string(title) + ": asked, no answer yet";
+  window_.TellNoAnswerYet(awaitedCaption_ + " \u2014 shutdown program " +
+                          std::to_string(alarm_.CurrentProgramNumber()) +
+                          ". The system may still do it; a refusal will be told here.");
+  if (window_.CaptionVisible()) window_.SetCaption(awaitedCaption_);
+}
+
+// A late acceptance ends the run as a prompt one does; a late refusal is told as any refusal.
+void ClockTick::LookForAnswer() {
+  const ShutdownOutcome outcome = alarm_.ExitRequestAnswer(application_);
+  if (outcome.pending) {
+    if (window_.CaptionVisible()) window_.SetCaption(awaitedCaption_);
+    return;
+  }
+  awaitedCaption_.clear();
+  if (outcome.refused) {
+    ResumeAfterRefusal(outcome.message);
+  } else {
+    window_.StopTimer();
   }
 }
 

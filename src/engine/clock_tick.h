@@ -37,6 +37,11 @@ class ClockTick {
  private:
   // The system refused the action: the run goes on idle and the user is told why.
   void ResumeAfterRefusal(const std::string& message);
+  // The action was asked for and the system has not answered: the run waits for the answer,
+  // still in shutdown-in-progress, and the user is told so.
+  void AwaitAnswer();
+  // A tick while the answer is awaited: looks for it without waiting.
+  void LookForAnswer();
 
   // The program whose action was last refused, and when.
   struct Refused {
@@ -50,6 +55,8 @@ class ClockTick {
   ModuleState& state_;
   EndRequest& application_;
   std::optional<Refused> refused_;
+  // The caption while the system has not answered; empty when no answer is awaited.
+  std::string awaitedCaption_;
 };
 
 }  // namespace veltrane

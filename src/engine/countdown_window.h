@@ -37,6 +37,9 @@ class CountdownWindow {
   virtual void WithdrawAnnouncement() = 0;
   // The system refused the action: what and why.
   virtual void TellRefusal(const std::string& text) = 0;
+  // The action was asked for and the system has not answered yet: say so (it is not a
+  // refusal), and let the timer tick again so that the answer is seen when it comes.
+  virtual void TellNoAnswerYet(const std::string& text) = 0;
   // Whether the caption is on the screen (false while the window sits in the tray).
   virtual bool CaptionVisible() const = 0;
   // The next tick comes after this many milliseconds by the wall clock; a stopped timer

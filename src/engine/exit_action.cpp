@@ -4,8 +4,8 @@
 
 namespace veltrane {
 
-// Every action byte that is set is or-ed in, so a damaged record with two actions asks for
-// both.
+// Every action byte that is set is or-ed in. The shutdown execution passes the record as the
+// window shows it, which holds one action.
 std::uint32_t ExitFlags(const ShutdownProgram& program) {
   std::uint32_t flags = 0;
   if (program.LogOff != 0) flags |= kEWX_LOGOFF;

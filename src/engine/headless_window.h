@@ -31,6 +31,10 @@ class HeadlessWindow : public CountdownWindow {
     refusal = text;
     ++refusals;
   }
+  void TellNoAnswerYet(const std::string& text) override {
+    waiting = text;
+    timerStopped = false;
+  }
   bool CaptionVisible() const override { return captionVisible; }
   void SetTickInterval(std::uint32_t milliseconds) override { tickInterval = milliseconds; }
 
@@ -48,6 +52,7 @@ class HeadlessWindow : public CountdownWindow {
   std::string announcement;  // "" once withdrawn
   std::string refusal;
   int refusals = 0;
+  std::string waiting;                // what was said while the system had not answered yet
   bool captionVisible = true;         // false: the window sits in the tray
   std::uint32_t tickInterval = 1000;  // as the last tick armed the timer
 

@@ -7,8 +7,8 @@
 namespace veltrane {
 namespace {
 
-ShutdownOutcome Refusal(System& system, std::uint32_t flags) {
-  std::string reason = system.FormatMessageA(system.GetLastError());
+ShutdownOutcome Refusal(System& system, std::uint32_t code, std::uint32_t flags) {
+  std::string reason = system.FormatMessageA(code);
   while (!reason.empty() && (reason.back() == '.' || reason.back() == ' ')) reason.pop_back();
   if (reason.empty()) reason = "no reason given";
   return {true, std::string("The system refused to ") + ActionWords(flags) + ": " + reason + "."};
@@ -20,7 +20,10 @@ ShutdownOutcome Refusal(System& system, std::uint32_t flags) {
 // silently cancel every later program of the week. On the 9x way the logon values written
 // before a refused request stay with their restore line, which puts them back at the next start.
 ShutdownOutcome TAlarm::ExecuteShutdown(EndRequest& application) {
-  const std::uint32_t flags = ExitFlags(FCurrent);
+  // What the window showed and the countdown announced: a damaged record with two actions
+  // does the one it was shown with, and its stored bytes stay as they are.
+  const ShutdownProgram current = EffectiveProgram(FCurrent);
+  const std::uint32_t flags = ExitFlags(current);
   SaveSettings();
 
   Handle token = 0;
@@ -33,15 +36,29 @@ ShutdownOutcome TAlarm::ExecuteShutdown(EndRequest& application) {
     request.Attributes = kSE_PRIVILEGE_ENABLED;
     std::uint32_t returnLength = 0;
     if (!system_.AdjustTokenPrivileges(token, false, request, 0, &returnLength))
-      return Refusal(system_, flags);
-  } else if (FCurrent.LogOff == 0 && FCurrent.AutoLogon != 0) {
+      return Refusal(system_, system_.GetLastError(), flags);
+  } else if (current.LogOff == 0 && current.AutoLogon != 0) {
     // A logon that cannot be prepared leaves the registry as it was and is not acted on: the
     // run goes on and says why, as after a refused request.
     if (std::string failure = PrepareAutoLogon(); !failure.empty()) return {true, failure};
   }
-  if (!system_.ExitWindowsEx(flags, 0)) return Refusal(system_, flags);
+  if (!system_.ExitWindowsEx(flags, 0)) {
+    const std::uint32_t code = system_.GetLastError();
+    if (code == kERROR_IO_PENDING) return {false, {}, true};
+    return Refusal(system_, code, flags);
+  }
   application.Terminate();
   return {};
+}
+
+ShutdownOutcome TAlarm::ExitRequestAnswer(EndRequest& application) {
+  if (system_.GetExitRequestResult()) {
+    application.Terminate();
+    return {};
+  }
+  const std::uint32_t code = system_.GetLastError();
+  if (code == kERROR_IO_INCOMPLETE) return {false, {}, true};
+  return Refusal(system_, code, ExitFlags(EffectiveProgram(FCurrent)));
 }
 
 }  // namespace veltrane

@@ -25,10 +25,12 @@ class EndRequest {
   virtual void Terminate() = 0;
 };
 
-// What became of the request for the action: refused, with the words for the user, or sent.
+// What became of the request for the action: refused, with the words for the user; asked and
+// not answered yet; or accepted.
 struct ShutdownOutcome {
   bool refused = false;
-  std::string message;  // "The system refused to turn the power off: ..." when refused
+  std::string message;   // "The system refused to turn the power off: ..." when refused
+  bool pending = false;  // the request is out and the system has not answered yet
 };
 
 // The schedule store: the ten programs, the program chosen to run and the two options.
@@ -82,7 +84,12 @@ class TAlarm {
   // Performs the current program's action and asks the application to end; a request the
   // system refuses (or whose right it refuses), or an automatic logon that cannot be prepared,
   // leaves the application running and says why.
+  // A request the system has not answered yet is pending: never a refusal, since the system
+  // may still carry it out.
   ShutdownOutcome ExecuteShutdown(EndRequest& application);
+  // The system's answer to a pending request, without waiting: accepted (the application is
+  // asked to end), refused (with the words for the user), or still pending.
+  ShutdownOutcome ExitRequestAnswer(EndRequest& application);
   // Writes the automatic-logon values and the restore entry for the next start. "" when done
   // (or nothing is to be done); else why not, with the registry left as it was.
   [[nodiscard]] std::string PrepareAutoLogon();

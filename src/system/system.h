@@ -34,6 +34,8 @@ inline constexpr long kERROR_FILE_NOT_FOUND = 2;
 inline constexpr long kERROR_ACCESS_DENIED = 5;
 inline constexpr long kERROR_INVALID_HANDLE = 6;
 inline constexpr long kERROR_SHARING_VIOLATION = 32;
+inline constexpr std::uint32_t kERROR_IO_INCOMPLETE = 996;
+inline constexpr std::uint32_t kERROR_IO_PENDING = 997;
 
 using Handle = std::uintptr_t;
 using RegKey = std::uintptr_t;
@@ -154,8 +156,15 @@ class System {
   virtual bool AdjustTokenPrivileges(Handle token, bool disableAllPrivileges,
                                      const TokenPrivileges& newState, std::uint32_t bufferLength,
                                      std::uint32_t* returnLength) = 0;
-  // Asks for the end of the session or of the machine; flags are kEWX_* or-ed together.
+  // Asks for the end of the session or of the machine; flags are kEWX_* or-ed together. Never
+  // waits for the answer: false with kERROR_IO_PENDING when the request is out and the system
+  // has not answered yet (GetExitRequestResult then tells how it ends).
   virtual bool ExitWindowsEx(std::uint32_t flags, std::uint32_t reserved) = 0;
+  // The answer to a request that ExitWindowsEx left pending, like GetOverlappedResult: true once
+  // the system accepted it; false with kERROR_IO_INCOMPLETE while it has not answered, or with
+  // the refusal's own code once it said no. Never waits. A system whose ExitWindowsEx answers
+  // at once (Windows) never leaves a request pending.
+  virtual bool GetExitRequestResult() { return false; }
   // The error code the last failed token or exit call left behind.
   virtual std::uint32_t GetLastError() = 0;
   // The system's own text for an error code, in the user's language, without a line break at

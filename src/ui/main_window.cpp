@@ -74,10 +74,7 @@ void TMainWindow::LockControls() {
 
 void TMainWindow::LeaveShutdownMode() {
   for (widgets::Control* control : LockedControls()) control->SetEnabled(true);
-  if (exitFont_) {
-    SpeedButton6.SetCaption("E&xit");
-    SpeedButton6.SetFont(*exitFont_);
-  }
+  ShowExitButton();
   // The logon controls follow the shown program and the platform again.
   UpdateAll();
   Timer1.SetEnabled(true);
@@ -94,6 +91,20 @@ void TMainWindow::WithdrawAnnouncement() {
 void TMainWindow::TellRefusal(const std::string& text) {
   BringWindowToFront();
   app_.ShowNotice({kProductName, text, true, false});
+}
+
+// No Abort here, neither on the notice nor on the button: the request is already with the
+// system, and ending Veltrane does not withdraw it.
+void TMainWindow::TellNoAnswerYet(const std::string& text) {
+  ShowExitButton();
+  app_.ShowNotice({kProductName, text, true, false});
+  Timer1.SetEnabled(true);
+}
+
+void TMainWindow::ShowExitButton() {
+  if (!exitFont_) return;
+  SpeedButton6.SetCaption("E&xit");
+  SpeedButton6.SetFont(*exitFont_);
 }
 
 void TMainWindow::ShowAbortButton() {

@@ -46,6 +46,8 @@ class TMainWindow final : public widgets::Form, public CountdownWindow, public E
   void WithdrawAnnouncement() override;
   // The window back in front and a notice with the reason; no box waits for an answer.
   void TellRefusal(const std::string& text) override;
+  // Exit in place of Abort, a notice without Abort, Timer1 on again.
+  void TellNoAnswerYet(const std::string& text) override;
   // False while the window sits in the tray.
   bool CaptionVisible() const override;
   // Re-arms Timer1 for the next tick that matters.
@@ -165,6 +167,8 @@ class TMainWindow final : public widgets::Form, public CountdownWindow, public E
   std::array<widgets::Control*, 29> LockedControls();
   // One tick at once when the window comes back from the tray.
   void TickOnShow();
+  // Exit back in its own caption and font.
+  void ShowExitButton();
 
   widgets::Application& app_;
   TAlarm& alarm_;

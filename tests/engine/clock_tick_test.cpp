@@ -38,6 +38,9 @@ class LoggingWindow : public CountdownWindow {
   void TellRefusal(const std::string& text) override {
     Log("TellRefusal(" + text + ")"), inner_.TellRefusal(text);
   }
+  void TellNoAnswerYet(const std::string& text) override {
+    Log("TellNoAnswerYet(" + text + ")"), inner_.TellNoAnswerYet(text);
+  }
   bool CaptionVisible() const override { return inner_.CaptionVisible(); }
   void SetTickInterval(std::uint32_t milliseconds) override {
     inner_.SetTickInterval(milliseconds);
@@ -353,6 +356,156 @@ TEST_F(ClockTickTest, RefusedProgramDoesNotRepeatInItsMinuteAndTheNextOneRuns) {
   EXPECT_EQ(fake.exitRequests, (std::vector<std::uint32_t>{kEWX_REBOOT, kEWX_POWEROFF}));
   EXPECT_EQ(end.terminated, 1);
   EXPECT_EQ(state.SelectedProgram, 2);
+}
+
+// A system that has not answered yet has not refused: the run waits in shutdown-in-progress,
+// says so, asks for the action once only, and then ends on a late yes or is told a late no.
+TEST_F(ClockTickTest, LateAnswerIsAwaitedNeverCalledRefused) {
+  struct Case {
+    const char* name;
+    int answerOnPoll;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"yes on the first look", 1, true},
+      {"yes three ticks later", 3, true},
+      {"no on the first look", 1, false},
+      {"no four ticks later", 4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeSystem system;
+    TAlarm store{system};
+    ModuleState module;
+    HeadlessWindow shown{store, module};
+    RecordingEnd ending;
+    ClockTick tick{store, system, shown, module, ending};
+    ShutdownProgram program = DueAt(2, 12, 0, 0);
+    program.Reboot = 1;
+    program.Forced = 1;
+    store.PutProgram(1, program);
+    system.lateExitAnswer = FakeSystem::LateExitAnswer{c.answerOnPoll, c.accepted};
+    shown.UpdateAll();
+
+    tick.Timer1Timer();  // 12:00:00 finds it due
+    system.advance(1000);
+    tick.Timer1Timer();  // asks
+    ASSERT_EQ(system.exitRequests, std::vector<std::uint32_t>{kEWX_REBOOT | kEWX_FORCE});
+    EXPECT_EQ(shown.refusals, 0);
+    EXPECT_EQ(ending.terminated, 0);
+    EXPECT_TRUE(module.ShutdownInProgress);
+    EXPECT_FALSE(shown.timerStopped) << "the clock goes on while the answer is awaited";
+    EXPECT_EQ(shown.caption, "Restart: asked, no answer yet");
+    EXPECT_EQ(shown.waiting,
+              "Restart: asked, no answer yet \u2014 shutdown program 1. The system may still do "
+              "it; a refusal will be told here.");
+
+    for (int poll = 1; poll < c.answerOnPoll; ++poll) {
+      system.advance(1000);
+      tick.Timer1Timer();
+      EXPECT_EQ(shown.refusals, 0) << "poll " << poll;
+      EXPECT_EQ(ending.terminated, 0) << "poll " << poll;
+      EXPECT_TRUE(module.ShutdownInProgress) << "poll " << poll;
+      EXPECT_EQ(shown.caption, "Restart: asked, no answer yet") << "poll " << poll;
+    }
+    system.advance(1000);
+    tick.Timer1Timer();  // the answer
+    EXPECT_EQ(system.exitResultPolls, c.answerOnPoll);
+    if (c.accepted) {
+      EXPECT_EQ(ending.terminated, 1);
+      EXPECT_EQ(shown.refusals, 0);
+      EXPECT_TRUE(shown.timerStopped);
+    } else {
+      EXPECT_EQ(ending.terminated, 0);
+      EXPECT_EQ(shown.refusals, 1);
+      EXPECT_EQ(shown.refusal, "The system refused to restart the computer: Access is denied.");
+      EXPECT_FALSE(module.ShutdownInProgress);
+      EXPECT_FALSE(shown.locked);
+      EXPECT_FALSE(shown.timerStopped);
+    }
+    // Later ticks neither ask again nor tell again.
+    for (int later = 0; later < 3; ++later) {
+      system.advance(1000);
+      if (!shown.timerStopped) tick.Timer1Timer();
+    }
+    EXPECT_EQ(system.exitRequests.size(), 1u);
+    EXPECT_EQ(shown.refusals, c.accepted ? 0 : 1);
+    EXPECT_EQ(ending.terminated, c.accepted ? 1 : 0);
+  }
+}
+
+// With the window in the tray the caption is left alone, and the notice still says it.
+TEST_F(ClockTickTest, AwaitedAnswerLeavesAHiddenCaptionAlone) {
+  ShutdownProgram program = DueAt(2, 12, 0, 0);
+  program.PowerOff = 1;
+  alarm.PutProgram(1, program);
+  fake.lateExitAnswer = FakeSystem::LateExitAnswer{1000, true};
+  window.UpdateAll();
+  clock.Timer1Timer();
+  window.captionVisible = false;
+  window.caption = "hidden";
+  for (int tick = 0; tick < 3; ++tick) {
+    fake.advance(1000);
+    clock.Timer1Timer();
+  }
+  EXPECT_EQ(window.caption, "hidden");
+  EXPECT_EQ(window.waiting.rfind("Power off: asked, no answer yet", 0), 0u) << window.waiting;
+  EXPECT_EQ(window.tickInterval, 1000u) << "the answer is looked for each second";
+  EXPECT_EQ(fake.callsStartingWith("GetExitRequestResult").size(), 2u);
+}
+
+// A damaged record with several action bytes: the countdown's notice, the request and the
+// refusal all name the one action the window shows, and the stored bytes stay until an edit.
+TEST_F(ClockTickTest, SeveralActionBytesDoWhatIsShownAndAnnounced) {
+  struct Case {
+    std::uint8_t shutDown, reboot, powerOff, logOff, forced;
+    std::uint32_t flags;
+    const char* title;
+    const char* words;
+  };
+  const Case cases[] = {
+      {1, 1, 0, 0, 0, kEWX_SHUTDOWN, "Shut down", "shut the computer down"},
+      {2, 1, 1, 0, 0, kEWX_SHUTDOWN, "Shut down", "shut the computer down"},
+      {1, 1, 1, 1, 7, kEWX_SHUTDOWN | kEWX_FORCE, "Shut down", "shut the computer down"},
+      {0, 1, 1, 0, 0, kEWX_REBOOT, "Restart", "restart the computer"},
+      {0, 3, 0, 1, 1, kEWX_REBOOT | kEWX_FORCE, "Restart", "restart the computer"},
+      {0, 0, 1, 1, 0, kEWX_POWEROFF, "Power off", "turn the power off"},
+      {0, 0, 0, 9, 0, kEWX_LOGOFF, "Log off", "end the session"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "bytes " << int{c.shutDown} << int{c.reboot} << int{c.powerOff} << int{c.logOff}
+                 << ", forced " << int{c.forced});
+    FakeSystem system;
+    TAlarm store{system};
+    ModuleState module;
+    HeadlessWindow shown{store, module};
+    RecordingEnd ending;
+    ClockTick tick{store, system, shown, module, ending};
+    ShutdownProgram damaged = DueAt(2, 12, 0, 5);
+    damaged.ShutDown = c.shutDown;
+    damaged.Reboot = c.reboot;
+    damaged.PowerOff = c.powerOff;
+    damaged.LogOff = c.logOff;
+    damaged.Forced = c.forced;
+    store.PutProgram(1, damaged);
+    system.fail("ExitWindowsEx");
+    shown.UpdateAll();
+
+    tick.Timer1Timer();
+    ASSERT_TRUE(module.ShutdownInProgress);
+    EXPECT_EQ(shown.announcement, std::string(c.title) + " in 5 s \u2014 shutdown program 1");
+    for (int second = 0; second < 7 && system.exitRequests.empty(); ++second) {
+      system.advance(1000);
+      tick.Timer1Timer();
+    }
+    EXPECT_EQ(system.exitRequests, std::vector<std::uint32_t>{c.flags});
+    EXPECT_EQ(shown.refusal,
+              std::string("The system refused to ") + c.words + ": Access is denied.");
+    ShutdownProgram stored;
+    store.GetProgram(1, stored);
+    EXPECT_EQ(stored, damaged) << "nothing was edited";
+  }
 }
 
 }  // namespace

@@ -93,13 +93,17 @@ TEST_F(ExecuteShutdown, NtFamilyEnablesThePrivilegeForEveryAction) {
   }
 }
 
-TEST_F(ExecuteShutdown, SeveralActionBytesAreAllOred) {
+// A damaged record with several action bytes does the one action the window shows of it, and
+// keeps its bytes.
+TEST_F(ExecuteShutdown, SeveralActionBytesAskForTheShownActionOnly) {
   ShutdownProgram program = ProgramFor(Action::Reboot, false, false);
   program.ShutDown = 2;
   program.PowerOff = 1;
   Run(program);
-  EXPECT_EQ(fake.exitRequests,
-            std::vector<std::uint32_t>{kEWX_REBOOT | kEWX_SHUTDOWN | kEWX_POWEROFF});
+  EXPECT_EQ(fake.exitRequests, std::vector<std::uint32_t>{kEWX_SHUTDOWN});
+  ShutdownProgram stored;
+  alarm.GetProgram(3, stored);
+  EXPECT_EQ(stored, program);
 }
 
 struct NineXCase {

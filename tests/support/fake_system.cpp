@@ -292,7 +292,25 @@ bool FakeSystem::ExitWindowsEx(std::uint32_t flags, std::uint32_t reserved) {
   const bool failed =
       record("ExitWindowsEx", std::to_string(flags) + "," + std::to_string(reserved));
   exitRequests.push_back(flags);
+  exitResultPolls = 0;
+  if (!failed && lateExitAnswer) {
+    lastError = kERROR_IO_PENDING;
+    return false;
+  }
   return !failed;
+}
+
+bool FakeSystem::GetExitRequestResult() {
+  const bool failed = record("GetExitRequestResult");
+  if (failed) return false;
+  ++exitResultPolls;
+  if (!lateExitAnswer || exitResultPolls < lateExitAnswer->onPoll) {
+    lastError = kERROR_IO_INCOMPLETE;
+    return false;
+  }
+  if (lateExitAnswer->accepted) return true;
+  lastError = failureCode;
+  return false;
 }
 
 long FakeSystem::RegOpenKeyExA(RegKey root, const std::string& subKey, std::uint32_t options,

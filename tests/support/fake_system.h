@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -56,6 +57,15 @@ class FakeSystem : public System {
   Handle processHandle = 0xFFFF;
   Handle tokenHandle = 0x1234;
   std::vector<std::uint32_t> exitRequests;
+  // A system that answers the exit request late: ExitWindowsEx leaves it pending, and the
+  // answer comes on the given GetExitRequestResult call (1: the first), accepted or refused
+  // (then with failureCode). Unset: ExitWindowsEx answers at once.
+  struct LateExitAnswer {
+    int onPoll = 1;
+    bool accepted = true;
+  };
+  std::optional<LateExitAnswer> lateExitAnswer;
+  int exitResultPolls = 0;  // GetExitRequestResult calls since the last ExitWindowsEx
   std::vector<TokenPrivileges> adjustedPrivileges;
   // What a failing call leaves for GetLastError, and the system's texts for codes.
   std::uint32_t failureCode = kERROR_ACCESS_DENIED;
@@ -110,6 +120,7 @@ class FakeSystem : public System {
                              const TokenPrivileges& newState, std::uint32_t bufferLength,
                              std::uint32_t* returnLength) override;
   bool ExitWindowsEx(std::uint32_t flags, std::uint32_t reserved) override;
+  bool GetExitRequestResult() override;
   std::uint32_t GetLastError() override;
   std::string FormatMessageA(std::uint32_t code) override;
   long RegOpenKeyExA(RegKey root, const std::string& subKey, std::uint32_t options,

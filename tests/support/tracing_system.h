@@ -77,6 +77,10 @@ class TracingSystem : public System {
     Trace("ExitWindowsEx(%u, %u)", flags, reserved);
     return inner_.ExitWindowsEx(flags, reserved);
   }
+  bool GetExitRequestResult() override {
+    Trace("%s", "GetExitRequestResult()");
+    return inner_.GetExitRequestResult();
+  }
   std::uint32_t GetLastError() override { return inner_.GetLastError(); }
   std::string FormatMessageA(std::uint32_t code) override { return inner_.FormatMessageA(code); }
   long RegOpenKeyExA(RegKey root, const std::string& subKey, std::uint32_t options,
