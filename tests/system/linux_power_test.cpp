@@ -1,6 +1,7 @@
 #include "system/linux/linux_power.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -30,6 +31,29 @@ constexpr const char* kManager = "org.freedesktop.login1.Manager";
   unsetenv("VELTRANE_DRY_RUN");
   return true;
 }();
+
+// Waits, bounded, for the answer to the request on its way: true when accepted.
+bool AwaitAnswer(LinuxPower& power) {
+  for (int poll = 0; poll < 3000; ++poll) {
+    if (power.GetExitRequestResult()) return true;
+    if (power.GetLastError() != kERROR_IO_INCOMPLETE) return false;
+    usleep(10'000);
+  }
+  ADD_FAILURE() << "no answer within 30 s";
+  return false;
+}
+
+// Asks as the shutdown execution does, then waits for the answer: the request never answers
+// at once, only a dry run does.
+bool Ask(LinuxPower& power, std::uint32_t flags) {
+  if (power.ExitWindowsEx(flags, 0)) {
+    ADD_FAILURE() << "accepted before it was sent";
+    return true;
+  }
+  EXPECT_EQ(power.GetLastError(), kERROR_IO_PENDING);
+  if (power.GetLastError() != kERROR_IO_PENDING) return false;
+  return AwaitAnswer(power);
+}
 
 std::string Answer(const std::string& value) {
   return "ret = '" + value + "'";
@@ -130,7 +154,7 @@ class LogindTest : public ::testing::Test {
     for (const Request& request : requests) {
       SCOPED_TRACE("flags " + std::to_string(request.flags));
       ASSERT_TRUE(logind->ClearCalls());
-      EXPECT_EQ(power.ExitWindowsEx(request.flags, 0), request.accepted);
+      EXPECT_EQ(Ask(power, request.flags), request.accepted);
       EXPECT_EQ(logind->Calls(), request.calls);
     }
   }
@@ -188,7 +212,7 @@ TEST_F(LogindTest, ShutdownBlockRefusesUnforcedRequestsAndLetsForcedOnesThrough)
 TEST_F(LogindTest, HaltIsNeverAsked) {
   for (std::uint32_t flags = 0; flags <= 15; ++flags) {
     ASSERT_TRUE(logind->ClearCalls());
-    power.ExitWindowsEx(flags, 0);
+    Ask(power, flags);
     for (const std::string& call : logind->Calls())
       EXPECT_NE(call.rfind("Halt", 0), 0u) << "flags " << flags << ": " << call;
   }
@@ -270,20 +294,23 @@ TEST_F(LogindTest, PrivilegeIsGrantedWheneverLogindAnswers) {
     std::uint32_t returnLength = 0;
     EXPECT_TRUE(power.AdjustTokenPrivileges(token, false, {1, luid, kSE_PRIVILEGE_ENABLED}, 0,
                                             &returnLength));
-    EXPECT_TRUE(power.ExitWindowsEx(kEWX_LOGOFF, 0));
+    EXPECT_TRUE(Ask(power, kEWX_LOGOFF));
     EXPECT_EQ(logind->Calls(), (Calls{SessionLookup(), "TerminateSession(c1)"}));
   }
 
   // A refusal of the request is what fails it.
   ASSERT_TRUE(
       logind->AddMethod("PowerOff", "b", "", Raise("org.freedesktop.DBus.Error.AccessDenied")));
-  EXPECT_FALSE(power.ExitWindowsEx(kEWX_SHUTDOWN, 0));
+  EXPECT_FALSE(Ask(power, kEWX_SHUTDOWN));
 
+  // Without logind the right is still granted: the request finds out, and says why.
+  setenv("DBUS_SYSTEM_BUS_ADDRESS", kNowhere, 1);
   Handle token = 0;
   ASSERT_TRUE(power.OpenProcessToken(power.GetCurrentProcess(), kTOKEN_ADJUST_PRIVILEGES, token));
-  setenv("DBUS_SYSTEM_BUS_ADDRESS", kNowhere, 1);
-  EXPECT_FALSE(
+  EXPECT_TRUE(
       power.AdjustTokenPrivileges(token, false, {1, {19, 0}, kSE_PRIVILEGE_ENABLED}, 0, nullptr));
+  EXPECT_FALSE(Ask(power, kEWX_SHUTDOWN));
+  EXPECT_EQ(power.FormatMessageA(power.GetLastError()), "the login manager cannot be reached");
 }
 
 TEST_F(LogindTest, TokenIsOnlyForThisProcessAndPrivilegeOnlyForShutdown) {
@@ -354,9 +381,9 @@ TEST_F(LogindTest, RefusalSaysWhyInAUsersWords) {
                         "ret = [('sleep:shutdown', 'Backup', 'Backing up', 'block', 1000, 42), "
                         "('shutdown', 'Updates', 'Installing', 'delay', 0, 7), "
                         "('idle', 'Player', 'Playing', 'block', 1000, 43)]"));
-  EXPECT_FALSE(power.ExitWindowsEx(kEWX_POWEROFF, 0));
+  EXPECT_FALSE(Ask(power, kEWX_POWEROFF));
   EXPECT_EQ(reason(), "another program blocks it (Backup: Backing up)");
-  EXPECT_FALSE(power.ExitWindowsEx(kEWX_LOGOFF, 0));
+  EXPECT_FALSE(Ask(power, kEWX_LOGOFF));
   EXPECT_EQ(reason(), "another program blocks it (Backup: Backing up)");
   ASSERT_TRUE(logind->SetStringProperty(kManager, "BlockInhibited", ""));
 
@@ -365,36 +392,143 @@ TEST_F(LogindTest, RefusalSaysWhyInAUsersWords) {
       "PowerOff", "b", "",
       "raise dbus.exceptions.DBusException('Operation not permitted for this user', "
       "name='org.freedesktop.DBus.Error.AccessDenied')"));
-  EXPECT_FALSE(power.ExitWindowsEx(kEWX_POWEROFF, 0));
+  EXPECT_FALSE(Ask(power, kEWX_POWEROFF));
   EXPECT_EQ(reason(), "this user is not allowed to (Operation not permitted for this user)");
   ASSERT_TRUE(logind->AddMethod("RebootWithFlags", "t", "",
                                 Raise("org.freedesktop.login1.OperationInProgress")));
-  EXPECT_FALSE(power.ExitWindowsEx(kEWX_REBOOT | kEWX_FORCE, 0));
+  EXPECT_FALSE(Ask(power, kEWX_REBOOT | kEWX_FORCE));
   EXPECT_EQ(reason(),
             "the login manager said no (refused, org.freedesktop.login1.OperationInProgress)");
 
   // Each refusal has a code of its own; an older code has no text any more.
   const std::uint32_t last = power.GetLastError();
-  EXPECT_FALSE(power.ExitWindowsEx(kEWX_POWEROFF, 0));
+  EXPECT_FALSE(Ask(power, kEWX_POWEROFF));
   EXPECT_NE(power.GetLastError(), last);
   EXPECT_EQ(power.FormatMessageA(last), "");
 
-  // No logind at all: neither the right nor the request can be had.
+  // No bus at all: the request cannot be had.
   setenv("DBUS_SYSTEM_BUS_ADDRESS", kNowhere, 1);
-  Handle token = 0;
-  EXPECT_FALSE(power.OpenProcessToken(power.GetCurrentProcess(), kTOKEN_ADJUST_PRIVILEGES, token));
-  EXPECT_EQ(reason(), "the login manager cannot be reached");
-  EXPECT_FALSE(power.ExitWindowsEx(kEWX_REBOOT, 0));
+  EXPECT_FALSE(Ask(power, kEWX_REBOOT));
   EXPECT_EQ(reason(), "the login manager cannot be reached");
 }
 
-// A hung logind must not hold the window for the bus library's 25 s: no answer within the
-// short wait is a refusal. The mock sleeps well past that wait, and far less than 25 s, so a
-// call that waited for it would succeed.
-TEST_F(LogindTest, HungLogindIsARefusalNotAFrozenWindow) {
-  ASSERT_TRUE(logind->AddMethod("PowerOff", "b", "", "import time; time.sleep(6)"));
-  EXPECT_FALSE(power.ExitWindowsEx(kEWX_POWEROFF, 0));
-  EXPECT_EQ(power.FormatMessageA(power.GetLastError()), "the login manager did not answer in time");
+// Stops a process until this object goes, so that a failing test cannot leave it stopped.
+class Stopped {
+ public:
+  explicit Stopped(pid_t pid) : pid_(pid) { stopped_ = pid_ > 0 && kill(pid_, SIGSTOP) == 0; }
+  ~Stopped() { Resume(); }
+  Stopped(const Stopped&) = delete;
+  Stopped& operator=(const Stopped&) = delete;
+  bool stopped() const { return stopped_; }
+  void Resume() {
+    if (stopped_) kill(pid_, SIGCONT);
+    stopped_ = false;
+  }
+
+ private:
+  pid_t pid_;
+  bool stopped_ = false;
+};
+
+// No answer yet is not a refusal: a logind that answers late, yes or no, is heard; while it
+// has not answered, asking again for the answer says so and never calls it refused.
+TEST_F(LogindTest, LateAnswerIsHeardNotCalledRefused) {
+  struct Case {
+    const char* name;
+    const char* member;
+    const char* signature;
+    std::uint32_t flags;
+    std::string code;
+    bool accepted;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"power off, yes after 3 s", "PowerOff", "b", kEWX_POWEROFF, "import time; time.sleep(3)",
+       true, ""},
+      {"forced reboot, yes after 3 s", "RebootWithFlags", "t", kEWX_REBOOT | kEWX_FORCE,
+       "import time; time.sleep(3)", true, ""},
+      {"power off, no after 3 s", "PowerOff", "b", kEWX_POWEROFF,
+       "import time; time.sleep(3); " + Raise("org.freedesktop.DBus.Error.AccessDenied"), false,
+       "this user is not allowed to (refused)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(logind->AddMethod(c.member, c.signature, "", c.code));
+    ASSERT_TRUE(logind->ClearCalls());
+    EXPECT_FALSE(power.ExitWindowsEx(c.flags, 0));
+    ASSERT_EQ(power.GetLastError(), kERROR_IO_PENDING);
+    EXPECT_EQ(power.FormatMessageA(power.GetLastError()), "asked, no answer yet");
+    EXPECT_FALSE(power.GetExitRequestResult());
+    EXPECT_EQ(power.GetLastError(), kERROR_IO_INCOMPLETE) << "answered before logind did";
+    EXPECT_EQ(AwaitAnswer(power), c.accepted);
+    if (!c.accepted) {
+      EXPECT_EQ(power.FormatMessageA(power.GetLastError()), c.reason);
+    }
+    EXPECT_EQ(logind->Calls().size(), 1u);
+    ASSERT_TRUE(PrepareLogind(true));
+  }
+}
+
+// A frozen logind: a question it does not answer in time means nothing was asked, and is told
+// as such; a request already sent waits for it, and is carried out when it wakes.
+TEST_F(LogindTest, FrozenLogindIsToldNotInTimeOrAwaited) {
+  {
+    Stopped frozen(logind_->pid());
+    ASSERT_TRUE(frozen.stopped());
+    EXPECT_FALSE(Ask(power, kEWX_POWEROFF));
+    EXPECT_EQ(power.FormatMessageA(power.GetLastError()),
+              "the login manager did not answer in time");
+  }
+  EXPECT_EQ(logind->Calls(), Calls{}) << "nothing is carried out after the refusal";
+
+  Stopped frozen(logind_->pid());
+  ASSERT_TRUE(frozen.stopped());
+  EXPECT_FALSE(power.ExitWindowsEx(kEWX_REBOOT | kEWX_FORCE, 0));
+  ASSERT_EQ(power.GetLastError(), kERROR_IO_PENDING);
+  // Longer than any question may wait: still no answer, and no refusal.
+  for (int poll = 0; poll < 30; ++poll) {
+    usleep(100'000);
+    ASSERT_FALSE(power.GetExitRequestResult());
+    ASSERT_EQ(power.GetLastError(), kERROR_IO_INCOMPLETE) << "after " << poll * 100 << " ms";
+  }
+  frozen.Resume();
+  EXPECT_TRUE(AwaitAnswer(power));
+  EXPECT_EQ(logind->Calls(), Calls{"RebootWithFlags(16)"});
+}
+
+// Without logind on a bus that answers, the user reads that it is not running, forced or not.
+TEST_F(LogindTest, AbsentLogindIsNotRunning) {
+  PrivateBus emptyBus;
+  ASSERT_FALSE(emptyBus.address().empty());
+  setenv("DBUS_SYSTEM_BUS_ADDRESS", emptyBus.address().c_str(), 1);
+  setenv("DBUS_SESSION_BUS_ADDRESS", kNowhere, 1);
+  for (const std::uint32_t flags :
+       {kEWX_POWEROFF, kEWX_REBOOT | kEWX_FORCE, kEWX_LOGOFF, kEWX_LOGOFF | kEWX_FORCE}) {
+    SCOPED_TRACE("flags " + std::to_string(flags));
+    EXPECT_FALSE(Ask(power, flags));
+    EXPECT_EQ(power.FormatMessageA(power.GetLastError()), "the login manager is not running");
+  }
+}
+
+// A stopped bus daemon takes the connection and never authenticates it: every step of the
+// shutdown execution returns at once, the request is on its way, and once the bound for
+// connecting has passed it is refused, since nothing reached logind.
+TEST_F(LogindTest, StoppedBusDaemonHoldsNothingUp) {
+  Stopped stopped(systemBus_->pid());
+  ASSERT_TRUE(stopped.stopped());
+  Handle token = 0;
+  ASSERT_TRUE(power.OpenProcessToken(power.GetCurrentProcess(),
+                                     kTOKEN_ADJUST_PRIVILEGES | kTOKEN_QUERY, token));
+  EXPECT_TRUE(
+      power.AdjustTokenPrivileges(token, false, {1, {19, 0}, kSE_PRIVILEGE_ENABLED}, 0, nullptr));
+  EXPECT_FALSE(power.ExitWindowsEx(kEWX_REBOOT | kEWX_FORCE, 0));
+  ASSERT_EQ(power.GetLastError(), kERROR_IO_PENDING);
+  EXPECT_FALSE(power.GetExitRequestResult());
+  EXPECT_EQ(power.GetLastError(), kERROR_IO_INCOMPLETE) << "answered while the bus was stopped";
+  EXPECT_FALSE(AwaitAnswer(power));
+  EXPECT_EQ(power.FormatMessageA(power.GetLastError()), "the login manager cannot be reached");
+  stopped.Resume();
+  EXPECT_EQ(logind->Calls(), Calls{});
 }
 
 // The logind suite plus a private session bus on which a GNOME session manager answers.
@@ -451,7 +585,7 @@ TEST_F(SessionManagerLogoutTest, LogOffAsksTheSessionManagerAndPowerActionsStayW
     SCOPED_TRACE("flags " + std::to_string(c.flags));
     ASSERT_TRUE(gnome->ClearCalls());
     ASSERT_TRUE(logind->ClearCalls());
-    EXPECT_TRUE(power.ExitWindowsEx(c.flags, 0));
+    EXPECT_TRUE(Ask(power, c.flags));
     EXPECT_EQ(gnome->Calls(), c.gnomeCalls);
     EXPECT_EQ(logind->Calls(), c.logindCalls);
   }
@@ -459,12 +593,12 @@ TEST_F(SessionManagerLogoutTest, LogOffAsksTheSessionManagerAndPowerActionsStayW
 
 TEST_F(SessionManagerLogoutTest, RefusalByTheSessionManagerIsNotOverridden) {
   ASSERT_TRUE(gnome->AddMethod("Logout", "u", "", Raise("org.gnome.SessionManager.NotInRunning")));
-  EXPECT_FALSE(power.ExitWindowsEx(kEWX_LOGOFF, 0));
+  EXPECT_FALSE(Ask(power, kEWX_LOGOFF));
   EXPECT_EQ(gnome->Calls(), Calls{"Logout(1)"});
   EXPECT_EQ(logind->Calls(), Calls{});
 }
 
-// Without logind, whether no bus answers or a bus answers without it, every call fails.
+// Without logind, whether no bus answers or a bus answers without it, every request fails.
 TEST(LinuxPowerWithoutLogindTest, EveryCallFailsCleanly) {
   if (!DbusToolsInstalled()) GTEST_SKIP() << "dbus-daemon or python3-dbusmock is not installed";
   PrivateBus emptyBus;
@@ -477,12 +611,11 @@ TEST(LinuxPowerWithoutLogindTest, EveryCallFailsCleanly) {
     setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
     LinuxPower power;
     Handle token = 0;
-    EXPECT_FALSE(
-        power.OpenProcessToken(power.GetCurrentProcess(), kTOKEN_ADJUST_PRIVILEGES, token));
+    EXPECT_TRUE(power.OpenProcessToken(power.GetCurrentProcess(), kTOKEN_ADJUST_PRIVILEGES, token));
     Luid luid;
     ASSERT_TRUE(power.LookupPrivilegeValueA(nullptr, "SeShutdownPrivilege", luid));
     for (std::uint32_t flags = 0; flags <= 15; ++flags) {
-      EXPECT_FALSE(power.ExitWindowsEx(flags, 0)) << "flags " << flags;
+      EXPECT_FALSE(Ask(power, flags)) << "flags " << flags;
     }
   }
   setenv("DBUS_SYSTEM_BUS_ADDRESS", kNowhere, 1);

@@ -22,6 +22,8 @@ class PrivateBus {
 
   // The bus address; empty when the daemon did not start.
   const std::string& address() const { return address_; }
+  // The daemon's process, for a test that stops it for a while.
+  pid_t pid() const { return pid_; }
 
  private:
   std::string folder_;
@@ -41,6 +43,8 @@ class DbusMockProcess {
   DbusMockProcess& operator=(const DbusMockProcess&) = delete;
 
   bool running() const { return running_; }
+  // The mock's process, for a test that stops it for a while.
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;

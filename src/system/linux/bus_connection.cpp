@@ -1,8 +1,13 @@
 #include "system/linux/bus_connection.h"
 
+#include <time.h>
+
 #include <array>
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 namespace veltrane {
@@ -18,16 +23,80 @@ struct BusErrorHolder {
   ~BusErrorHolder() { sd_bus_error_free(&error); }
 };
 
-BusPtr OpenBus(int (*open)(sd_bus**)) {
-  sd_bus* bus = nullptr;
-  if (open(&bus) < 0) return nullptr;
-  BusPtr owned(bus);
-  // Property reads and every other call on this connection wait no longer either.
-  if (sd_bus_set_method_call_timeout(bus, kBusCallTimeoutMicroseconds) < 0) return nullptr;
-  return owned;
+// A reply's error from a failed call: a call that timed out may come back without a name.
+void NoteFailure(BusReply& result, int status, const sd_bus_error& error) {
+  if (error.name != nullptr) result.errorName = error.name;
+  if (error.message != nullptr) result.errorMessage = error.message;
+  if (result.errorName.empty() && status == -ETIMEDOUT) result.errorName = SD_BUS_ERROR_NO_REPLY;
+}
+
+std::uint64_t MonotonicMicroseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000u +
+         static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
+}
+
+// A path as a D-Bus address value: bytes outside the plain set are %-escaped.
+std::string EscapeAddressValue(const std::string& value) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string escaped;
+  for (const char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) != 0 || std::strchr("-_/.\\", c) != nullptr) {
+      escaped += c;
+    } else {
+      escaped += '%';
+      escaped += kHex[byte >> 4];
+      escaped += kHex[byte & 0xF];
+    }
+  }
+  return escaped;
+}
+
+std::string EnvironmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::string(value) : std::string();
 }
 
 }  // namespace
+
+BusAddresses BusAddressesFromEnvironment() {
+  BusAddresses addresses;
+  addresses.system = EnvironmentValue("DBUS_SYSTEM_BUS_ADDRESS");
+  if (addresses.system.empty()) addresses.system = "unix:path=/run/dbus/system_bus_socket";
+  addresses.session = EnvironmentValue("DBUS_SESSION_BUS_ADDRESS");
+  if (addresses.session.empty()) {
+    const std::string runtime = EnvironmentValue("XDG_RUNTIME_DIR");
+    if (!runtime.empty()) addresses.session = "unix:path=" + EscapeAddressValue(runtime + "/bus");
+  }
+  return addresses;
+}
+
+BusPtr OpenBusWithin(const std::string& address, std::uint64_t boundMicroseconds) {
+  if (address.empty()) return nullptr;
+  sd_bus* raw = nullptr;
+  if (sd_bus_new(&raw) < 0) return nullptr;
+  // Closed without the flush, which would wait for the authentication without a bound.
+  std::unique_ptr<sd_bus, decltype(&sd_bus_close_unref)> starting(raw, &sd_bus_close_unref);
+  if (sd_bus_set_address(raw, address.c_str()) < 0 || sd_bus_set_bus_client(raw, 1) < 0 ||
+      sd_bus_set_method_call_timeout(raw, kBusCallTimeoutMicroseconds) < 0 ||
+      sd_bus_start(raw) < 0) {
+    return nullptr;
+  }
+  const std::uint64_t deadline = MonotonicMicroseconds() + boundMicroseconds;
+  for (;;) {
+    const int ready = sd_bus_is_ready(raw);
+    if (ready < 0) return nullptr;
+    if (ready > 0) return BusPtr(starting.release());
+    const int progress = sd_bus_process(raw, nullptr);
+    if (progress < 0) return nullptr;
+    if (progress > 0) continue;
+    const std::uint64_t now = MonotonicMicroseconds();
+    if (now >= deadline) return nullptr;
+    if (sd_bus_wait(raw, deadline - now) < 0) return nullptr;
+  }
+}
 
 BusMessagePtr NewBusMethodCall(sd_bus* bus, const BusMethod& method, BusActivation activation) {
   sd_bus_message* call = nullptr;
@@ -42,17 +111,16 @@ BusMessagePtr NewBusMethodCall(sd_bus* bus, const BusMethod& method, BusActivati
   return owned;
 }
 
-BusReply SendBusMethodCall(sd_bus* bus, BusMessagePtr call) {
+BusReply SendBusMethodCall(sd_bus* bus, BusMessagePtr call, BusWait wait) {
   BusErrorHolder error;
   sd_bus_message* reply = nullptr;
   BusReply result;
-  const int status =
-      sd_bus_call(bus, call.get(), kBusCallTimeoutMicroseconds, &error.error, &reply);
+  // UINT64_MAX: no timeout at all.
+  const std::uint64_t timeout =
+      wait == BusWait::kRequest ? UINT64_MAX : kBusCallTimeoutMicroseconds;
+  const int status = sd_bus_call(bus, call.get(), timeout, &error.error, &reply);
   if (status < 0) {
-    if (error.error.name != nullptr) result.errorName = error.error.name;
-    if (error.error.message != nullptr) result.errorMessage = error.error.message;
-    // A call that timed out may come back without an error name.
-    if (result.errorName.empty() && status == -ETIMEDOUT) result.errorName = SD_BUS_ERROR_NO_REPLY;
+    NoteFailure(result, status, error.error);
     return result;
   }
   result.message.reset(reply);
@@ -71,12 +139,13 @@ std::optional<std::string> ReadStringReply(const BusReply& reply, char type) {
 
 std::optional<std::string> ReadStringProperty(sd_bus* bus, const std::string& service,
                                               const std::string& path, const std::string& interface,
-                                              const std::string& name) {
+                                              const std::string& name, BusReply* failure) {
   BusErrorHolder error;
   char* value = nullptr;
-  if (sd_bus_get_property_string(bus, service.c_str(), path.c_str(), interface.c_str(),
-                                 name.c_str(), &error.error, &value) < 0 ||
-      value == nullptr) {
+  const int status = sd_bus_get_property_string(
+      bus, service.c_str(), path.c_str(), interface.c_str(), name.c_str(), &error.error, &value);
+  if (status < 0 || value == nullptr) {
+    if (failure != nullptr && status < 0) NoteFailure(*failure, status, error.error);
     return std::nullopt;
   }
   std::string result(value);
@@ -120,7 +189,7 @@ bool IsUnanswered(const BusReply& reply) {
 sd_bus* BusConnections::System() {
   if (!systemTried_) {
     systemTried_ = true;
-    system_ = OpenBus(sd_bus_open_system);
+    system_ = OpenBusWithin(addresses_.system, kBusConnectTimeoutMicroseconds);
   }
   return system_.get();
 }
@@ -128,7 +197,7 @@ sd_bus* BusConnections::System() {
 sd_bus* BusConnections::Session() {
   if (!sessionTried_) {
     sessionTried_ = true;
-    session_ = OpenBus(sd_bus_open_user);
+    session_ = OpenBusWithin(addresses_.session, kBusConnectTimeoutMicroseconds);
   }
   return session_.get();
 }

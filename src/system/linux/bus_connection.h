@@ -41,14 +41,20 @@ struct BusReply {
 // Whether a service may be started by the bus for the call.
 enum class BusActivation { kAllowed, kNever };
 
+// How long a call may wait for its answer. A question (a property, a lookup) gets a short
+// while: no answer to it means nothing was asked of the system yet, and is told as not in
+// time. The request itself waits for its answer however late it comes: the system may still
+// carry it out, so giving up on it would call refused what is about to happen.
+enum class BusWait { kQuestion, kRequest };
+
 // A method call with no arguments yet; null when it cannot be built.
 BusMessagePtr NewBusMethodCall(sd_bus* bus, const BusMethod& method, BusActivation activation);
 // Sends a built call and waits for its reply.
-BusReply SendBusMethodCall(sd_bus* bus, BusMessagePtr call);
+BusReply SendBusMethodCall(sd_bus* bus, BusMessagePtr call, BusWait wait = BusWait::kQuestion);
 
 // One call with arguments of the given D-Bus signature (a boolean travels as an int).
 template <typename... Arguments>
-BusReply CallBusMethod(sd_bus* bus, const BusMethod& method, BusActivation activation,
+BusReply CallBusMethod(sd_bus* bus, const BusMethod& method, BusActivation activation, BusWait wait,
                        const char* signature, Arguments... arguments) {
   BusMessagePtr call = NewBusMethodCall(bus, method, activation);
   if (!call) return {};
@@ -57,16 +63,17 @@ BusReply CallBusMethod(sd_bus* bus, const BusMethod& method, BusActivation activ
   } else {
     static_cast<void>(signature);
   }
-  return SendBusMethodCall(bus, std::move(call));
+  return SendBusMethodCall(bus, std::move(call), wait);
 }
 
 // The first value of a reply of the given basic type ('s' or 'o'); nullopt on a mismatch.
 std::optional<std::string> ReadStringReply(const BusReply& reply, char type);
 
-// A string property of an object; nullopt when it cannot be read.
+// A string property of an object; nullopt when it cannot be read, with why in failure when
+// given.
 std::optional<std::string> ReadStringProperty(sd_bus* bus, const std::string& service,
                                               const std::string& path, const std::string& interface,
-                                              const std::string& name);
+                                              const std::string& name, BusReply* failure = nullptr);
 
 // Whether the call failed because nobody offers that service, object, interface or member.
 bool IsAbsent(const BusReply& reply);
@@ -76,16 +83,33 @@ bool IsUnanswered(const BusReply& reply);
 // Why a call failed, in a user's words; service names who was asked ("the login manager").
 std::string DescribeBusRefusal(const BusReply& reply, const std::string& service);
 
-// How long a call waits for its answer. The calls run on the window's thread: a hung service
-// must not freeze the window for the bus library's 25 s, and no answer counts as a refusal.
+// How long a question waits for its answer: a hung service must not hold things up for the
+// bus library's 25 s.
 inline constexpr std::uint64_t kBusCallTimeoutMicroseconds = 2'000'000;
+// How long connecting and authenticating may take: a bus daemon that is stopped accepts the
+// connection and then never answers, and the bus library would wait 90 s for it.
+inline constexpr std::uint64_t kBusConnectTimeoutMicroseconds = 5'000'000;
+
+// Where the buses are, read once from the environment: DBUS_SYSTEM_BUS_ADDRESS or the
+// standard socket; DBUS_SESSION_BUS_ADDRESS or $XDG_RUNTIME_DIR/bus ("" for none).
+struct BusAddresses {
+  std::string system;
+  std::string session;
+};
+BusAddresses BusAddressesFromEnvironment();
+
+// A connection to address, connected and authenticated within the bound; null when that
+// fails or takes longer.
+BusPtr OpenBusWithin(const std::string& address, std::uint64_t boundMicroseconds);
 
 // The buses of one request, each opened when first needed and closed with this object.
 class BusConnections {
  public:
-  // Null when the system bus (DBUS_SYSTEM_BUS_ADDRESS or the standard socket) does not answer.
+  BusConnections() : BusConnections(BusAddressesFromEnvironment()) {}
+  explicit BusConnections(BusAddresses addresses) : addresses_(std::move(addresses)) {}
+  // Null when the system bus does not answer in time.
   sd_bus* System();
-  // Null when there is no session bus (DBUS_SESSION_BUS_ADDRESS or $XDG_RUNTIME_DIR/bus).
+  // Null when there is no session bus, or it does not answer in time.
   sd_bus* Session();
 
   // Why the request failed, in a user's words: set by the way that failed.
@@ -93,6 +117,7 @@ class BusConnections {
   const std::string& Refusal() const { return refusal_; }
 
  private:
+  BusAddresses addresses_;
   std::string refusal_;
   BusPtr system_;
   BusPtr session_;

@@ -2,8 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string_view>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "system/linux/logind_manager.h"
 #include "system/linux/logind_power_request.h"
@@ -11,6 +14,13 @@
 #include "system/linux/session_manager_logout.h"
 
 namespace veltrane {
+
+struct LinuxPower::Answer {
+  std::mutex mutex;
+  bool answered = false;
+  bool accepted = false;
+  std::string refusal;
+};
 
 namespace {
 
@@ -24,30 +34,57 @@ bool DryRun() {
   return value != nullptr && std::string_view(value) == "1";
 }
 
-// "" when logind answers, else why not.
-std::string LogindSilence() {
-  BusConnections buses;
-  sd_bus* bus = buses.System();
-  if (bus == nullptr) return std::string(kLogindWords) + " cannot be reached";
-  const BusMethod ping{kLogindService, kLogindPath, "org.freedesktop.DBus.Peer", "Ping"};
-  const BusReply reply = CallBusMethod(bus, ping, BusActivation::kAllowed, "");
-  return reply ? std::string() : DescribeBusRefusal(reply, kLogindWords);
-}
-
 // Codes of this program's own refusals: Windows leaves bit 29 of an error code to applications.
 constexpr std::uint32_t kOwnErrorBit = std::uint32_t{1} << 29;
 
-}  // namespace
-
 // Session managers come first for a log-off, so that the desktop asks its programs; logind
 // ends the session where no manager answers, and is the only way for the machine.
-LinuxPower::LinuxPower() {
-  strategies_.push_back(std::make_unique<GnomeLogout>());
-  strategies_.push_back(std::make_unique<KdeLogout>());
-  strategies_.push_back(std::make_unique<XfceLogout>());
-  strategies_.push_back(std::make_unique<LogindSessionTermination>());
-  strategies_.push_back(std::make_unique<LogindPowerRequest>());
+std::vector<std::unique_ptr<ExitStrategy>> ExitStrategies() {
+  std::vector<std::unique_ptr<ExitStrategy>> strategies;
+  strategies.push_back(std::make_unique<GnomeLogout>());
+  strategies.push_back(std::make_unique<KdeLogout>());
+  strategies.push_back(std::make_unique<XfceLogout>());
+  strategies.push_back(std::make_unique<LogindSessionTermination>());
+  strategies.push_back(std::make_unique<LogindPowerRequest>());
+  return strategies;
 }
+
+// Runs on the request's own thread: every connection it opens is its own, and so is every
+// strategy; only the answer is shared.
+void SendRequest(const ExitRequest& request, BusAddresses addresses,
+                 const std::shared_ptr<LinuxPower::Answer>& answer) {
+  bool accepted = false;
+  std::string refusal;
+  try {
+    BusConnections buses(std::move(addresses));
+    bool decided = false;
+    for (const std::unique_ptr<ExitStrategy>& strategy : ExitStrategies()) {
+      const ExitOutcome outcome = strategy->Attempt(request, buses);
+      if (outcome == ExitOutcome::kPassedOn) continue;
+      accepted = outcome == ExitOutcome::kDone;
+      if (!accepted) refusal = buses.Refusal().empty() ? "no reason given" : buses.Refusal();
+      decided = true;
+      break;
+    }
+    if (!decided)
+      refusal = "no way to " + std::string(DescribeExitAction(request.action)) + " answers";
+  } catch (...) {
+    accepted = false;
+    refusal = "the request could not be sent";
+  }
+  const std::lock_guard<std::mutex> lock(answer->mutex);
+  answer->accepted = accepted;
+  answer->refusal = std::move(refusal);
+  answer->answered = true;
+}
+
+}  // namespace
+
+LinuxPower::LinuxPower() = default;
+
+// A request still on its way is left to its thread, which owns all it uses: the system may yet
+// carry it out, and nothing here can call it back.
+LinuxPower::~LinuxPower() = default;
 
 Handle LinuxPower::GetCurrentProcess() {
   return kCurrentProcess;
@@ -56,14 +93,6 @@ Handle LinuxPower::GetCurrentProcess() {
 bool LinuxPower::OpenProcessToken(Handle process, std::uint32_t, Handle& token) {
   token = 0;
   if (process != kCurrentProcess) return Fail("this program may act for itself only");
-  try {
-    if (!DryRun()) {
-      const std::string silence = LogindSilence();
-      if (!silence.empty()) return Fail(silence);
-    }
-  } catch (...) {
-    return Fail(std::string(kLogindWords) + " could not be asked");
-  }
   token = kProcessToken;
   return true;
 }
@@ -74,19 +103,12 @@ bool LinuxPower::LookupPrivilegeValueA(const char*, const std::string& name, Lui
   return true;
 }
 
-// Like the privilege of a Windows user who holds it: granted whenever logind is there to ask.
-// Whether the machine may be powered off says nothing about a log-off; the request itself is
-// what logind or the session manager may refuse.
+// Like the privilege of a Windows user who holds it. Whether the machine may be powered off,
+// and whether logind is there at all, is for the request to find out: it tells the user why.
 bool LinuxPower::AdjustTokenPrivileges(Handle token, bool, const TokenPrivileges&, std::uint32_t,
                                        std::uint32_t*) {
   if (token != kProcessToken) return Fail("this program may act for itself only");
-  try {
-    if (DryRun()) return true;
-    const std::string silence = LogindSilence();
-    return silence.empty() || Fail(silence);
-  } catch (...) {
-    return Fail(std::string(kLogindWords) + " could not be asked");
-  }
+  return true;
 }
 
 bool LinuxPower::ExitWindowsEx(std::uint32_t flags, std::uint32_t) {
@@ -98,25 +120,40 @@ bool LinuxPower::ExitWindowsEx(std::uint32_t flags, std::uint32_t) {
                    request.forced ? "forced" : "not forced");
       return true;
     }
-    BusConnections buses;
-    for (const std::unique_ptr<ExitStrategy>& strategy : strategies_) {
-      switch (strategy->Attempt(request, buses)) {
-        case ExitOutcome::kDone:
-          return true;
-        case ExitOutcome::kFailed:
-          return Fail(buses.Refusal().empty() ? "no reason given" : buses.Refusal());
-        case ExitOutcome::kPassedOn:
-          break;
-      }
+    if (pending_) {
+      const std::lock_guard<std::mutex> lock(pending_->mutex);
+      if (!pending_->answered) return Fail("an earlier request has not been answered yet");
     }
-    return Fail("no way to " + std::string(DescribeExitAction(request.action)) + " answers");
+    auto answer = std::make_shared<Answer>();
+    // The environment is read here, on the caller's thread, once.
+    std::thread(SendRequest, request, BusAddressesFromEnvironment(), answer).detach();
+    pending_ = std::move(answer);
+    return FailWith(kERROR_IO_PENDING, "asked, no answer yet");
   } catch (...) {
     return Fail("the request could not be sent");
   }
 }
 
+bool LinuxPower::GetExitRequestResult() {
+  if (!pending_) return Fail("nothing was asked");
+  bool accepted = false;
+  std::string refusal;
+  {
+    const std::lock_guard<std::mutex> lock(pending_->mutex);
+    if (!pending_->answered) return FailWith(kERROR_IO_INCOMPLETE, "asked, no answer yet");
+    accepted = pending_->accepted;
+    refusal = std::move(pending_->refusal);
+  }
+  pending_.reset();
+  return accepted || Fail(std::move(refusal));
+}
+
 bool LinuxPower::Fail(std::string reason) {
-  lastError_ = kOwnErrorBit | ++failures_ % kOwnErrorBit;
+  return FailWith(kOwnErrorBit | ++failures_ % kOwnErrorBit, std::move(reason));
+}
+
+bool LinuxPower::FailWith(std::uint32_t code, std::string reason) {
+  lastError_ = code;
   lastReason_ = std::move(reason);
   return false;
 }

@@ -47,6 +47,7 @@ class LinuxSystem final : public WithFileCalls<System, LinuxFiles> {
   bool ExitWindowsEx(std::uint32_t flags, std::uint32_t reserved) override {
     return power_.ExitWindowsEx(flags, reserved);
   }
+  bool GetExitRequestResult() override { return power_.GetExitRequestResult(); }
   std::uint32_t GetLastError() override { return power_.GetLastError(); }
   std::string FormatMessageA(std::uint32_t code) override { return power_.FormatMessageA(code); }
 

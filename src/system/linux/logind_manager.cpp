@@ -8,9 +8,9 @@ BusMethod LogindManagerMethod(std::string member) {
   return BusMethod{kLogindService, kLogindPath, kLogindManagerInterface, std::move(member)};
 }
 
-std::optional<bool> LogindBlocks(sd_bus* bus, std::string_view what) {
+std::optional<bool> LogindBlocks(sd_bus* bus, std::string_view what, BusReply& failure) {
   const std::optional<std::string> blocked = ReadStringProperty(
-      bus, kLogindService, kLogindPath, kLogindManagerInterface, "BlockInhibited");
+      bus, kLogindService, kLogindPath, kLogindManagerInterface, "BlockInhibited", &failure);
   if (!blocked) return std::nullopt;
   std::string_view rest = *blocked;
   while (!rest.empty()) {
@@ -22,10 +22,16 @@ std::optional<bool> LogindBlocks(sd_bus* bus, std::string_view what) {
   return false;
 }
 
+std::string DescribeUnknownBlock(const BusReply& failure) {
+  if (failure.errorName.empty())
+    return std::string(kLogindWords) + " did not say whether another program blocks it";
+  return DescribeBusRefusal(failure, kLogindWords);
+}
+
 std::string DescribeBlock(sd_bus* bus, std::string_view what) {
   std::string holders;
-  const BusReply reply =
-      CallBusMethod(bus, LogindManagerMethod("ListInhibitors"), BusActivation::kAllowed, "");
+  const BusReply reply = CallBusMethod(bus, LogindManagerMethod("ListInhibitors"),
+                                       BusActivation::kAllowed, BusWait::kQuestion, "");
   sd_bus_message* message = reply.message.get();
   if (message != nullptr && sd_bus_message_enter_container(message, 'a', "(ssssuu)") > 0) {
     const char* kinds = nullptr;

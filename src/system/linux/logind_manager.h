@@ -21,8 +21,12 @@ inline constexpr std::uint64_t kSD_LOGIND_SKIP_INHIBITORS = std::uint64_t{1} << 
 BusMethod LogindManagerMethod(std::string member);
 
 // Whether a block inhibitor holds off what ("shutdown", "sleep", ...); nullopt when logind
-// does not tell.
-std::optional<bool> LogindBlocks(sd_bus* bus, std::string_view what);
+// does not tell, with why in failure.
+std::optional<bool> LogindBlocks(sd_bus* bus, std::string_view what, BusReply& failure);
+
+// Why a request is refused when logind did not tell whether something blocks it: not
+// running, not in time, or the words of its error.
+std::string DescribeUnknownBlock(const BusReply& failure);
 
 // "the login manager", as a refusal names it.
 inline constexpr const char* kLogindWords = "the login manager";

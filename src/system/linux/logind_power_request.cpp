@@ -45,21 +45,26 @@ ExitOutcome LogindPowerRequest::Attempt(const ExitRequest& request, BusConnectio
   if (request.forced) {
     const BusReply withFlags =
         CallBusMethod(bus, LogindManagerMethod(std::string(member) + "WithFlags"),
-                      BusActivation::kAllowed, "t", kSD_LOGIND_SKIP_INHIBITORS);
+                      BusActivation::kAllowed, BusWait::kRequest, "t", kSD_LOGIND_SKIP_INHIBITORS);
     if (withFlags) return ExitOutcome::kDone;
     if (!FlagsNotUnderstood(withFlags)) {
       buses.NoteRefusal(DescribeBusRefusal(withFlags, kLogindWords));
       return ExitOutcome::kFailed;
     }
-  } else if (const std::optional<bool> blocked = LogindBlocks(bus, "shutdown"); !blocked) {
-    buses.NoteRefusal(std::string(kLogindWords) + " did not say whether another program blocks it");
-    return ExitOutcome::kFailed;
-  } else if (*blocked) {
-    buses.NoteRefusal(DescribeBlock(bus, "shutdown"));
-    return ExitOutcome::kFailed;
+  } else {
+    BusReply failure;
+    const std::optional<bool> blocked = LogindBlocks(bus, "shutdown", failure);
+    if (!blocked) {
+      buses.NoteRefusal(DescribeUnknownBlock(failure));
+      return ExitOutcome::kFailed;
+    }
+    if (*blocked) {
+      buses.NoteRefusal(DescribeBlock(bus, "shutdown"));
+      return ExitOutcome::kFailed;
+    }
   }
   const BusReply plain = CallBusMethod(bus, LogindManagerMethod(member), BusActivation::kAllowed,
-                                       "b", kNotInteractive);
+                                       BusWait::kRequest, "b", kNotInteractive);
   if (plain) return ExitOutcome::kDone;
   buses.NoteRefusal(DescribeBusRefusal(plain, kLogindWords));
   return ExitOutcome::kFailed;

@@ -12,11 +12,11 @@ namespace veltrane {
 namespace {
 
 // Logind's own answer comes first; XDG_SESSION_ID serves where it knows no session for us.
-std::optional<std::string> OwnSessionId(sd_bus* bus) {
-  const BusReply reply =
-      CallBusMethod(bus, LogindManagerMethod("GetSessionByPID"), BusActivation::kAllowed, "u",
-                    static_cast<std::uint32_t>(getpid()));
-  if (const std::optional<std::string> path = ReadStringReply(reply, 'o')) {
+// lookup keeps logind's answer to the question.
+std::optional<std::string> OwnSessionId(sd_bus* bus, BusReply& lookup) {
+  lookup = CallBusMethod(bus, LogindManagerMethod("GetSessionByPID"), BusActivation::kAllowed,
+                         BusWait::kQuestion, "u", static_cast<std::uint32_t>(getpid()));
+  if (const std::optional<std::string> path = ReadStringReply(lookup, 'o')) {
     std::optional<std::string> id =
         ReadStringProperty(bus, kLogindService, *path, kLogindSessionInterface, "Id");
     if (id && !id->empty()) return id;
@@ -36,10 +36,10 @@ ExitOutcome LogindSessionTermination::Attempt(const ExitRequest& request, BusCon
     return ExitOutcome::kFailed;
   }
   if (!request.forced) {
-    const std::optional<bool> blocked = LogindBlocks(bus, "shutdown");
+    BusReply failure;
+    const std::optional<bool> blocked = LogindBlocks(bus, "shutdown", failure);
     if (!blocked) {
-      buses.NoteRefusal(std::string(kLogindWords) +
-                        " did not say whether another program blocks it");
+      buses.NoteRefusal(DescribeUnknownBlock(failure));
       return ExitOutcome::kFailed;
     }
     if (*blocked) {
@@ -47,13 +47,21 @@ ExitOutcome LogindSessionTermination::Attempt(const ExitRequest& request, BusCon
       return ExitOutcome::kFailed;
     }
   }
-  const std::optional<std::string> sessionId = OwnSessionId(bus);
+  BusReply lookup;
+  const std::optional<std::string> sessionId = OwnSessionId(bus, lookup);
   if (!sessionId) {
-    buses.NoteRefusal(std::string(kLogindWords) + " knows no session of this program");
+    // Not running, or not in time, says more than that it knows no session.
+    const bool silent =
+        !lookup &&
+        (IsUnanswered(lookup) || lookup.errorName == "org.freedesktop.DBus.Error.ServiceUnknown" ||
+         lookup.errorName == "org.freedesktop.DBus.Error.NameHasNoOwner");
+    buses.NoteRefusal(silent ? DescribeBusRefusal(lookup, kLogindWords)
+                             : std::string(kLogindWords) + " knows no session of this program");
     return ExitOutcome::kFailed;
   }
-  const BusReply reply = CallBusMethod(bus, LogindManagerMethod("TerminateSession"),
-                                       BusActivation::kAllowed, "s", sessionId->c_str());
+  const BusReply reply =
+      CallBusMethod(bus, LogindManagerMethod("TerminateSession"), BusActivation::kAllowed,
+                    BusWait::kRequest, "s", sessionId->c_str());
   if (reply) return ExitOutcome::kDone;
   buses.NoteRefusal(DescribeBusRefusal(reply, kLogindWords));
   return ExitOutcome::kFailed;

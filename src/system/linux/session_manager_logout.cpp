@@ -22,7 +22,7 @@ ExitOutcome SessionManagerLogout::Attempt(const ExitRequest& request, BusConnect
     buses.NoteRefusal("the session manager could not be asked");
     return ExitOutcome::kFailed;
   }
-  const BusReply reply = SendBusMethodCall(bus, std::move(call));
+  const BusReply reply = SendBusMethodCall(bus, std::move(call), BusWait::kRequest);
   if (reply) return ExitOutcome::kDone;
   if (IsAbsent(reply)) return ExitOutcome::kPassedOn;
   buses.NoteRefusal(DescribeBusRefusal(reply, "the session manager"));
