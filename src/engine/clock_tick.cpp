@@ -122,16 +122,22 @@ void ClockTick::ResumeAfterRefusal(const std::string& message) {
 void ClockTick::AwaitAnswer() {
   const char* title = ActionTitle(ExitFlags(EffectiveProgram(alarm_.CurrentProgram())));
   awaitedCaption_ = std::string(title) + ": asked, no answer yet";
-  window_.TellNoAnswerYet(awaitedCaption_ + " \u2014 shutdown program " +
-                          std::to_string(alarm_.CurrentProgramNumber()) +
-                          ". The system may still do it; a refusal will be told here.");
+  toldNoAnswer_ = false;
+  window_.StartTimer();
   if (window_.CaptionVisible()) window_.SetCaption(awaitedCaption_);
 }
 
-// A late acceptance ends the run as a prompt one does; a late refusal is told as any refusal.
+// The usual answer comes within the second: a notice is worth it only when it has not. A late
+// acceptance ends the run as a prompt one does; a late refusal is told as any refusal.
 void ClockTick::LookForAnswer() {
   const ShutdownOutcome outcome = alarm_.ExitRequestAnswer(application_);
   if (outcome.pending) {
+    if (!toldNoAnswer_) {
+      toldNoAnswer_ = true;
+      window_.TellNoAnswerYet(awaitedCaption_ + " \u2014 shutdown program " +
+                              std::to_string(alarm_.CurrentProgramNumber()) +
+                              ". The system may still do it; a refusal will be told here.");
+    }
     if (window_.CaptionVisible()) window_.SetCaption(awaitedCaption_);
     return;
   }
@@ -140,6 +146,7 @@ void ClockTick::LookForAnswer() {
     ResumeAfterRefusal(outcome.message);
   } else {
     window_.StopTimer();
+    if (toldNoAnswer_) window_.WithdrawAnnouncement();
   }
 }
 

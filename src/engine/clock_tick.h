@@ -38,7 +38,7 @@ class ClockTick {
   // The system refused the action: the run goes on idle and the user is told why.
   void ResumeAfterRefusal(const std::string& message);
   // The action was asked for and the system has not answered: the run waits for the answer,
-  // still in shutdown-in-progress, and the user is told so.
+  // still in shutdown-in-progress, with the clock going.
   void AwaitAnswer();
   // A tick while the answer is awaited: looks for it without waiting.
   void LookForAnswer();
@@ -57,6 +57,8 @@ class ClockTick {
   std::optional<Refused> refused_;
   // The caption while the system has not answered; empty when no answer is awaited.
   std::string awaitedCaption_;
+  // Whether the user was told that the answer is late.
+  bool toldNoAnswer_ = false;
 };
 
 }  // namespace veltrane

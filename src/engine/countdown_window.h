@@ -24,6 +24,8 @@ class CountdownWindow {
   virtual void BringWindowToFront() = 0;
   // No further ticks come.
   virtual void StopTimer() = 0;
+  // Ticks come again after a stop.
+  virtual void StartTimer() = 0;
   // Back from shutdown-in-progress: the controls unlocked, Exit in place of Abort, the timer
   // ticking again.
   virtual void LeaveShutdownMode() = 0;
@@ -37,8 +39,8 @@ class CountdownWindow {
   virtual void WithdrawAnnouncement() = 0;
   // The system refused the action: what and why.
   virtual void TellRefusal(const std::string& text) = 0;
-  // The action was asked for and the system has not answered yet: say so (it is not a
-  // refusal), and let the timer tick again so that the answer is seen when it comes.
+  // The action was asked for and the system has not answered yet: say so; it is not a
+  // refusal.
   virtual void TellNoAnswerYet(const std::string& text) = 0;
   // Whether the caption is on the screen (false while the window sits in the tray).
   virtual bool CaptionVisible() const = 0;

@@ -24,6 +24,7 @@ class HeadlessWindow : public CountdownWindow {
   void ShowAbortButton() override { abortShown = true; }
   void BringWindowToFront() override { broughtToFront = true; }
   void StopTimer() override { timerStopped = true; }
+  void StartTimer() override { timerStopped = false; }
   void LeaveShutdownMode() override;
   void AnnounceCountdown(const std::string& text) override { announcement = text; }
   void WithdrawAnnouncement() override { announcement.clear(); }
@@ -31,10 +32,7 @@ class HeadlessWindow : public CountdownWindow {
     refusal = text;
     ++refusals;
   }
-  void TellNoAnswerYet(const std::string& text) override {
-    waiting = text;
-    timerStopped = false;
-  }
+  void TellNoAnswerYet(const std::string& text) override { waiting = text; }
   bool CaptionVisible() const override { return captionVisible; }
   void SetTickInterval(std::uint32_t milliseconds) override { tickInterval = milliseconds; }
 

@@ -42,6 +42,10 @@ void TMainWindow::StopTimer() {
   Timer1.SetEnabled(false);
 }
 
+void TMainWindow::StartTimer() {
+  Timer1.SetEnabled(true);
+}
+
 bool TMainWindow::CaptionVisible() const {
   return !RxTrayIcon1.Active();
 }
@@ -98,7 +102,6 @@ void TMainWindow::TellRefusal(const std::string& text) {
 void TMainWindow::TellNoAnswerYet(const std::string& text) {
   ShowExitButton();
   app_.ShowNotice({kProductName, text, true, false});
-  Timer1.SetEnabled(true);
 }
 
 void TMainWindow::ShowExitButton() {

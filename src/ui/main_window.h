@@ -39,6 +39,8 @@ class TMainWindow final : public widgets::Form, public CountdownWindow, public E
   void BringWindowToFront() override;
   // Stops Timer1.
   void StopTimer() override;
+  // Starts Timer1 again.
+  void StartTimer() override;
   // Unlocks the controls, Exit in place of Abort, Timer1 on again.
   void LeaveShutdownMode() override;
   // A notice with Abort, where the user looks.
@@ -46,7 +48,7 @@ class TMainWindow final : public widgets::Form, public CountdownWindow, public E
   void WithdrawAnnouncement() override;
   // The window back in front and a notice with the reason; no box waits for an answer.
   void TellRefusal(const std::string& text) override;
-  // Exit in place of Abort, a notice without Abort, Timer1 on again.
+  // Exit in place of Abort, and a notice without Abort.
   void TellNoAnswerYet(const std::string& text) override;
   // False while the window sits in the tray.
   bool CaptionVisible() const override;

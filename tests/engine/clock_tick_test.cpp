@@ -28,6 +28,7 @@ class LoggingWindow : public CountdownWindow {
   void ShowAbortButton() override { Log("ShowAbortButton"), inner_.ShowAbortButton(); }
   void BringWindowToFront() override { Log("BringWindowToFront"), inner_.BringWindowToFront(); }
   void StopTimer() override { Log("StopTimer"), inner_.StopTimer(); }
+  void StartTimer() override { Log("StartTimer"), inner_.StartTimer(); }
   void LeaveShutdownMode() override { Log("LeaveShutdownMode"), inner_.LeaveShutdownMode(); }
   void AnnounceCountdown(const std::string& text) override {
     Log("AnnounceCountdown(" + text + ")"), inner_.AnnounceCountdown(text);
@@ -396,9 +397,7 @@ TEST_F(ClockTickTest, LateAnswerIsAwaitedNeverCalledRefused) {
     EXPECT_TRUE(module.ShutdownInProgress);
     EXPECT_FALSE(shown.timerStopped) << "the clock goes on while the answer is awaited";
     EXPECT_EQ(shown.caption, "Restart: asked, no answer yet");
-    EXPECT_EQ(shown.waiting,
-              "Restart: asked, no answer yet \u2014 shutdown program 1. The system may still do "
-              "it; a refusal will be told here.");
+    EXPECT_EQ(shown.waiting, "") << "an answer within the second needs no notice";
 
     for (int poll = 1; poll < c.answerOnPoll; ++poll) {
       system.advance(1000);
@@ -406,7 +405,12 @@ TEST_F(ClockTickTest, LateAnswerIsAwaitedNeverCalledRefused) {
       EXPECT_EQ(shown.refusals, 0) << "poll " << poll;
       EXPECT_EQ(ending.terminated, 0) << "poll " << poll;
       EXPECT_TRUE(module.ShutdownInProgress) << "poll " << poll;
+      EXPECT_FALSE(shown.timerStopped) << "poll " << poll;
       EXPECT_EQ(shown.caption, "Restart: asked, no answer yet") << "poll " << poll;
+      EXPECT_EQ(shown.waiting,
+                "Restart: asked, no answer yet \u2014 shutdown program 1. The system may still "
+                "do it; a refusal will be told here.")
+          << "poll " << poll;
     }
     system.advance(1000);
     tick.Timer1Timer();  // the answer

@@ -235,8 +235,9 @@ TEST_F(NoticedRun, ACountdownThatRunsOutClosesItsNotice) {
   }
   ASSERT_TRUE(app->loopEnded());
   EXPECT_EQ(logind->Calls(), Calls{"PowerOff(false)"});
-  ASSERT_TRUE(PumpUntil(*notices, [&] { return daemon->Calls().size() == 2; }));
-  EXPECT_EQ(daemon->Calls().back(), "CloseNotification(" + std::to_string(id) + ")");
+  // A slow answer may bring a notice of its own after the countdown's is gone.
+  ASSERT_TRUE(PumpUntil(*notices, [&] { return daemon->Calls().size() >= 2; }));
+  EXPECT_EQ(daemon->Calls()[1], "CloseNotification(" + std::to_string(id) + ")");
 }
 
 }  // namespace
