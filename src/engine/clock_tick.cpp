@@ -123,6 +123,8 @@ void ClockTick::AwaitAnswer() {
   const char* title = ActionTitle(ExitFlags(EffectiveProgram(alarm_.CurrentProgram())));
   awaitedCaption_ = std::string(title) + ": asked, no answer yet";
   toldNoAnswer_ = false;
+  // No Abort any more: the request is with the system, and ending Veltrane does not withdraw it.
+  window_.ShowExitButton();
   window_.StartTimer();
   if (window_.CaptionVisible()) window_.SetCaption(awaitedCaption_);
 }

@@ -20,6 +20,8 @@ class CountdownWindow {
   virtual void LockControls() = 0;
   // Shows Exit as the red Abort button.
   virtual void ShowAbortButton() = 0;
+  // Shows Exit as itself again.
+  virtual void ShowExitButton() = 0;
   // Back from the tray, in front, the foreground window.
   virtual void BringWindowToFront() = 0;
   // No further ticks come.

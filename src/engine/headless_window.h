@@ -22,6 +22,7 @@ class HeadlessWindow : public CountdownWindow {
   void SetCaption(const std::string& text) override { caption = text; }
   void LockControls() override { locked = true; }
   void ShowAbortButton() override { abortShown = true; }
+  void ShowExitButton() override { abortShown = false; }
   void BringWindowToFront() override { broughtToFront = true; }
   void StopTimer() override { timerStopped = true; }
   void StartTimer() override { timerStopped = false; }

@@ -97,10 +97,9 @@ void TMainWindow::TellRefusal(const std::string& text) {
   app_.ShowNotice({kProductName, text, true, false});
 }
 
-// No Abort here, neither on the notice nor on the button: the request is already with the
-// system, and ending Veltrane does not withdraw it.
+// No Abort on this notice: the request is already with the system, and ending Veltrane does
+// not withdraw it.
 void TMainWindow::TellNoAnswerYet(const std::string& text) {
-  ShowExitButton();
   app_.ShowNotice({kProductName, text, true, false});
 }
 

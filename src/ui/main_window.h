@@ -35,6 +35,8 @@ class TMainWindow final : public widgets::Form, public CountdownWindow, public E
   void LockControls() override;
   // Exit reads "&Abort!" in large red letters.
   void ShowAbortButton() override;
+  // Exit back in its own caption and font.
+  void ShowExitButton() override;
   // Back from the tray, in front, the foreground window.
   void BringWindowToFront() override;
   // Stops Timer1.
@@ -48,7 +50,7 @@ class TMainWindow final : public widgets::Form, public CountdownWindow, public E
   void WithdrawAnnouncement() override;
   // The window back in front and a notice with the reason; no box waits for an answer.
   void TellRefusal(const std::string& text) override;
-  // Exit in place of Abort, and a notice without Abort.
+  // A notice without Abort.
   void TellNoAnswerYet(const std::string& text) override;
   // False while the window sits in the tray.
   bool CaptionVisible() const override;
@@ -169,8 +171,6 @@ class TMainWindow final : public widgets::Form, public CountdownWindow, public E
   std::array<widgets::Control*, 29> LockedControls();
   // One tick at once when the window comes back from the tray.
   void TickOnShow();
-  // Exit back in its own caption and font.
-  void ShowExitButton();
 
   widgets::Application& app_;
   TAlarm& alarm_;

@@ -26,6 +26,7 @@ class LoggingWindow : public CountdownWindow {
   }
   void LockControls() override { Log("LockControls"), inner_.LockControls(); }
   void ShowAbortButton() override { Log("ShowAbortButton"), inner_.ShowAbortButton(); }
+  void ShowExitButton() override { Log("ShowExitButton"), inner_.ShowExitButton(); }
   void BringWindowToFront() override { Log("BringWindowToFront"), inner_.BringWindowToFront(); }
   void StopTimer() override { Log("StopTimer"), inner_.StopTimer(); }
   void StartTimer() override { Log("StartTimer"), inner_.StartTimer(); }
@@ -396,6 +397,7 @@ TEST_F(ClockTickTest, LateAnswerIsAwaitedNeverCalledRefused) {
     EXPECT_EQ(ending.terminated, 0);
     EXPECT_TRUE(module.ShutdownInProgress);
     EXPECT_FALSE(shown.timerStopped) << "the clock goes on while the answer is awaited";
+    EXPECT_FALSE(shown.abortShown) << "ending now would not withdraw the request";
     EXPECT_EQ(shown.caption, "Restart: asked, no answer yet");
     EXPECT_EQ(shown.waiting, "") << "an answer within the second needs no notice";
 

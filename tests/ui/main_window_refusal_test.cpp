@@ -52,6 +52,42 @@ TEST_F(MainWindowTest, RefusedActionUnlocksTheWindowAndTellsWhyWithoutABox) {
   EXPECT_TRUE(app.Terminated());
 }
 
+// A system that has not answered yet has not refused: the window stays locked with the clock
+// going, Exit in place of Abort (ending now does not withdraw the request), a notice without
+// Abort says so once; a late yes ends the run.
+TEST_F(MainWindowTest, UnansweredRequestKeepsTheClockAndNeverOffersAbort) {
+  alarm.PutProgram(2, ShutDownDueAt(2, 12, 0, 1));
+  fake.lateExitAnswer = FakeSystem::LateExitAnswer{4, true};
+  Start();
+  const widgets::Font exitFont = window.SpeedButton6.GetFont();
+
+  Wait(3500);  // due at 12:00:00, counted down, asked at 12:00:02
+  ASSERT_EQ(fake.exitRequests, std::vector<std::uint32_t>{kEWX_SHUTDOWN});
+  EXPECT_EQ(window.SpeedButton6.Caption(), "E&xit") << "no Abort once the request is out";
+  Wait(1000);  // first look at 12:00:03
+  ASSERT_EQ(fake.exitRequests, std::vector<std::uint32_t>{kEWX_SHUTDOWN});
+  EXPECT_FALSE(app.Terminated());
+  EXPECT_TRUE(state.ShutdownInProgress);
+  EXPECT_TRUE(window.Timer1.Enabled()) << "the clock goes on while the answer is awaited";
+  EXPECT_FALSE(window.SpeedButton1.Enabled()) << "still locked";
+  EXPECT_EQ(window.Caption(), "Shut down: asked, no answer yet");
+  EXPECT_EQ(window.SpeedButton6.Caption(), "E&xit");
+  EXPECT_EQ(window.SpeedButton6.GetFont().color, exitFont.color);
+  EXPECT_EQ(app.notices.back(), std::string(kTitle) +
+                                    ": Shut down: asked, no answer yet \u2014 shutdown program "
+                                    "2. The system may still do it; a refusal will be told here.");
+  const std::size_t notices = app.notices.size();
+
+  Wait(2000);  // two more looks, no answer yet
+  EXPECT_FALSE(app.Terminated());
+  EXPECT_EQ(app.notices.size(), notices) << "told once";
+  EXPECT_EQ(window.SpeedButton6.Caption(), "E&xit") << "Abort does not come back";
+  Wait(1000);  // the answer: yes
+  EXPECT_TRUE(app.Terminated());
+  EXPECT_FALSE(window.Timer1.Enabled());
+  EXPECT_EQ(fake.exitRequests.size(), 1u);
+}
+
 // The countdown's notice offers Abort, and Abort there is the Abort button: saved, ended, no
 // action. A click on the notice itself brings the window.
 TEST_F(MainWindowTest, CountdownNoticeAbortsLikeTheAbortButton) {
