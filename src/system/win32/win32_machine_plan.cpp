@@ -61,36 +61,41 @@ bool IsAdministration(PSID sid) {
 
 // "" when only the administration could change the object behind handle; else why not.
 std::string WhoElseCanWrite(HANDLE handle, const std::string& what) {
-  PSID owner = nullptr;
-  PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   if (::GetSecurityInfo(handle, SE_FILE_OBJECT,
-                        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
-                        &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
+                        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                        nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
     return what + "'s permissions cannot be read";
-  std::string why;
-  if (!IsAdministration(owner)) {
-    why = what + " does not belong to the administrators";
-  } else if (dacl == nullptr) {
-    why = what + " can be written by every user";
-  } else {
-    for (DWORD i = 0; i < dacl->AceCount && why.empty(); ++i) {
-      ACE_HEADER* header = nullptr;
-      if (!::GetAce(dacl, i, reinterpret_cast<LPVOID*>(&header))) continue;
-      // Inherit-only entries apply to what is made inside, not to this object.
-      if ((header->AceFlags & INHERIT_ONLY_ACE) != 0) continue;
-      if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
-      const auto* ace = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
-      PSID sid = const_cast<DWORD*>(&ace->SidStart);
-      if ((ace->Mask & kWriteRights) != 0 && !IsAdministration(sid))
-        why = what + " can be written by users other than the administrators";
-    }
-  }
+  std::string why = MachinePlanPermissionRefusal(descriptor, what);
   ::LocalFree(descriptor);
   return why;
 }
 
 }  // namespace
+
+std::string MachinePlanPermissionRefusal(void* securityDescriptor, const std::string& what) {
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  if (!::GetSecurityDescriptorOwner(securityDescriptor, &owner, &defaulted) ||
+      !::GetSecurityDescriptorDacl(securityDescriptor, &present, &dacl, &defaulted))
+    return what + "'s permissions cannot be read";
+  // The owner may always rewrite the access list.
+  if (!IsAdministration(owner)) return what + " does not belong to the administrators";
+  if (!present || dacl == nullptr) return what + " can be written by every user";
+  for (DWORD i = 0; i < dacl->AceCount; ++i) {
+    ACE_HEADER* header = nullptr;
+    if (!::GetAce(dacl, i, reinterpret_cast<LPVOID*>(&header))) continue;
+    // Inherit-only entries apply to what is made inside, not to this object.
+    if ((header->AceFlags & INHERIT_ONLY_ACE) != 0) continue;
+    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
+    auto* ace = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
+    if ((ace->Mask & kWriteRights) != 0 && !IsAdministration(&ace->SidStart))
+      return what + " can be written by users other than the administrators";
+  }
+  return std::string();
+}
 
 std::vector<std::string> Win32MachinePlanDirectories() {
   PWSTR found = nullptr;
