@@ -60,6 +60,7 @@ class MachinePlanFileTest : public ::testing::Test {
     if (!base_.empty()) {
       std::error_code ignored;
       std::filesystem::remove_all(base_, ignored);
+      base_.clear();
     }
   }
 
@@ -117,6 +118,8 @@ TEST_F(MachinePlanFileTest, TrustedOnlyWhenRootAloneCouldHaveWrittenTheWay) {
        kERROR_FILE_NOT_FOUND, ""},
   };
   for (const Case& c : cases) {
+    // A fresh folder for each case; the fixture's own end removes the last.
+    TearDown();
     SetUp();
     c.prepare(folder_, plan_);
     TrustedFileResult opened = OpenLinuxMachinePlan(plan_);
@@ -132,7 +135,6 @@ TEST_F(MachinePlanFileTest, TrustedOnlyWhenRootAloneCouldHaveWrittenTheWay) {
     }
     opened.file.reset();
     unlink(("/tmp/veltrane-plan-elsewhere-" + std::to_string(getpid())).c_str());
-    TearDown();
   }
 }
 
