@@ -21,6 +21,8 @@ if [ "${1:-}" = "test" ]; then
   # The Windows cross build (MinGW-w64, GoogleTest's sources) and its suites under Wine.
   packages+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 googletest
              wine wine64 locales wixl msitools)
+  # The administrators' playbook, run through its chroot connection; apt's module needs python3-apt.
+  packages+=(ansible python3-apt)
 fi
 if [ "${1:-}" = "bench" ]; then
   # The peer, the X server, a session bus, Xlib for the map waiter, valgrind for callgrind.

@@ -14,7 +14,7 @@
 #include "widgets/win32/win32_application.h"
 
 int main(int argc, char** argv) {
-  veltrane::Win32System system;
+  veltrane::Win32System system(veltrane::kSettingsFileName);
   // Declared before everything that uses it, so it is destroyed last: every handler and tick
   // may rely on the store until the windows are gone.
   veltrane::TAlarm alarm(system);
@@ -34,6 +34,9 @@ int main(int argc, char** argv) {
     // The loop ends at its first turn: after the window's first activation, before any tick,
     // and without the close query, so this instance never counts down and never saves.
     app.Terminate();
+  } else if (const std::string& notice = alarm.SettingsNotice(); !notice.empty()) {
+    // Said once, before the clock starts: the plan on disk is not the one that will run.
+    app.ShowMessage(notice, veltrane::kApplicationTitle, veltrane::widgets::MessageIcon::Warning);
   }
 
   // The main window holds the Info dialog by reference, so the dialog is made first and

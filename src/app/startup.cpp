@@ -80,6 +80,7 @@ StartupResult ModuleStartup(System& system, TAlarm& alarm, ModuleState& state,
   }
 
   alarm.LoadSettings();
+  alarm.LoadMachinePlan();
   return result;
 }
 

@@ -67,8 +67,18 @@ class TAlarm {
   // Nothing is written where the last load found the place refused or the file unreadable.
   void SaveSettings() const;
   // What the user must be told once about the last load: a settings place that another user
-  // controls, or a file that is there but cannot be read. "" when all went well.
+  // controls, or a file that is there but cannot be read, and a machine plan that is not used
+  // because someone other than the administrator could have written it. "" when all went well.
   const std::string& SettingsNotice() const { return settingsNotice_; }
+
+  // Reads the administrator's plan, the same format as the settings file, from the first of
+  // the system's machine-plan folders that holds one it may trust; never written. Untrusted
+  // plans are skipped, and why is added to SettingsNotice. Called once, after LoadSettings.
+  void LoadMachinePlan();
+  // Whether program n is the administrator's: planned in the machine plan (IsPlannedProgram).
+  // Such a program is shown, fired and run now from the machine plan's record; PutProgram
+  // leaves it alone, and the user's own bytes for it stay in the settings file untouched.
+  bool IsMachineProgram(std::int32_t n) const;
 
   // The settings file's 1281 bytes for the store as it is now.
   std::array<std::uint8_t, kSettingsFileSize> SettingsImage() const;
@@ -97,7 +107,7 @@ class TAlarm {
   System& system() const { return system_; }
 
  private:
-  ShutdownProgram& slot(std::int32_t n);
+  // Program n as it acts: the administrator's where the machine plan holds it, else the user's.
   const ShutdownProgram& slot(std::int32_t n) const;
 
   System& system_;
@@ -108,6 +118,8 @@ class TAlarm {
   std::uint8_t FDisableHints = 0;
   std::int32_t FCurrentNumber = 0;
   std::array<std::uint8_t, kReserved2Size> FReserved2{};
+  std::array<ShutdownProgram, kProgramCount> machinePrograms_{};
+  std::array<bool, kProgramCount> machineOwned_{};
   bool settingsUnread_ = false;  // the last load met a file it could not read or may not use
   std::string settingsNotice_;
 };

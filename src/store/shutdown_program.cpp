@@ -64,4 +64,12 @@ bool IsDueAt(const ShutdownProgram& stored, std::size_t day, std::int32_t hour,
          stored.Active != 0;
 }
 
+bool IsPlannedProgram(const ShutdownProgram& stored) {
+  const std::int32_t hour = stored.Hour.get();
+  const std::int32_t minute = stored.Minute.get();
+  if (hour < 0 || hour > kLastHour || minute < 0 || minute > kLastMinute) return false;
+  return stored.Active != 0 ||
+         std::any_of(stored.Days.begin(), stored.Days.end(), [](std::uint8_t d) { return d == 1; });
+}
+
 }  // namespace veltrane

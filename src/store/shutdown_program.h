@@ -106,4 +106,10 @@ ShutdownProgram EffectiveProgram(const ShutdownProgram& stored);
 bool IsDueAt(const ShutdownProgram& stored, std::size_t day, std::int32_t hour,
              std::int32_t minute);
 
+// Whether a record of the administrator's plan claims its program for the machine: planned,
+// read by the damaged-record rules, means a time of day in range and either a day selected
+// (exactly 1) or Timer mode on. A slot left as the window writes an unused program (no day, Timer
+// mode off), whatever else it holds, stays each user's own.
+bool IsPlannedProgram(const ShutdownProgram& stored);
+
 }  // namespace veltrane

@@ -81,7 +81,7 @@ enum class FileAccess { Read, ReadWrite };
 enum class FileCreation { OpenExisting, CreateAlways };
 
 // A file opened without sharing: while this object lives nobody else can open the file.
-// Destroying it closes the file.
+// Destroying it closes the file. The administrator's plan alone is read shared (OpenMachinePlan).
 class ExclusiveFile {
  public:
   virtual ~ExclusiveFile() = default;
@@ -96,6 +96,13 @@ class ExclusiveFile {
 struct FileOpenResult {
   std::unique_ptr<ExclusiveFile> file;  // null on failure
   long error = kERROR_SUCCESS;          // kERROR_FILE_NOT_FOUND, kERROR_ACCESS_DENIED, ...
+};
+
+// A file opened only for reading, after the system has judged who could have written it.
+struct TrustedFileResult {
+  std::unique_ptr<ExclusiveFile> file;  // null on failure or refusal
+  long error = kERROR_SUCCESS;          // kERROR_FILE_NOT_FOUND when there is no such file
+  std::string refusal;                  // why the file is there but not to be trusted; "" if it is
 };
 
 class System {
@@ -120,6 +127,17 @@ class System {
   virtual std::string SettingsPlaceRefusal(const std::string& /*directory*/,
                                            const std::string& /*fileName*/) {
     return {};
+  }
+
+  // Folders that may hold the administrator's plan for every user of this machine, the one
+  // that counts most first, each ending in a delimiter; none where the system has no such place.
+  virtual std::vector<std::string> MachinePlanDirectories() { return {}; }
+  // Opens the administrator's plan for reading. Unlike CreateFileA it shares the file with
+  // every other reader and locks nothing, so that no user can keep it from the others. The
+  // file is refused, with the reason, unless nobody but the administrator could have written
+  // it or any folder on its way.
+  virtual TrustedFileResult OpenMachinePlan(const std::string& /*path*/) {
+    return {nullptr, kERROR_FILE_NOT_FOUND, {}};
   }
 
   // Opens or creates a file, never shared. CreateAlways makes it empty (owner-only on Linux).

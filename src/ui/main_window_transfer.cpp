@@ -4,6 +4,7 @@
 // priority, the platform asked only when it decides, the user name stored before the password
 // is scrambled with it.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,11 +27,30 @@ std::string_view CountedPrefix(std::string_view text) {
   return text.substr(0, cut);
 }
 
+constexpr const char* kOwnHeading = "Settings for shutdown program #";
+constexpr const char* kMachineHeading = "Set for this machine: program #";
+constexpr const char* kMachineHint =
+    "Set by the administrator for every user\r\nof this machine: it cannot be changed here.";
+
+// What an administrator's program greys: everything that shows its settings. Back, Next, the
+// general options and "...now!" stay the user's.
+std::array<widgets::Control*, 31> ProgramControls(TMainWindow& w) {
+  return {&w.Monday,    &w.Tuesday,   &w.Wednesday, &w.Thursday,  &w.Friday,    &w.Saturday,
+          &w.Sunday,    &w.Label4,    &w.Label5,    &w.Label7,    &w.Label6,    &w.Label8,
+          &w.Label9,    &w.Label10,   &w.Label12,   &w.Label13,   &w.SpinEdit1, &w.SpinEdit2,
+          &w.ShutDown,  &w.Reboot,    &w.PowerOff,  &w.LogOff,    &w.Forced,    &w.SpeedButton3,
+          &w.CheckBox3, &w.SpinEdit5, &w.SpinEdit4, &w.SpinEdit3, &w.Label11,   &w.Label3,
+          &w.Label14};
+}
+
 }  // namespace
 
 void TMainWindow::UpdateAll() {
   ShutdownProgram& shown = state_.EditBuffer;
-  Label1.SetCaption("Settings for shutdown program #");
+  // The store alone says whose a program is; the window only shows it.
+  const bool machine = alarm_.IsMachineProgram(state_.SelectedProgram);
+  Label1.SetCaption(machine ? kMachineHeading : kOwnHeading);
+  Label1.SetHint(machine ? kMachineHint : "");
   Label2.SetCaption(std::to_string(state_.SelectedProgram));
   NameHeadingForScreenReaders();
   ShutdownProgram stored;
@@ -61,13 +81,18 @@ void TMainWindow::UpdateAll() {
   PasswordEdit.SetText(TAlarm::UnscramblePassword(userName, shown.Password.value()));
 
   // Short-circuited in this order: the platform is asked only when LogOff is not selected.
-  AutoLogon.SetEnabled(!LogOff.Checked() && !alarm_.IsNTPlatform() && !state_.ShutdownInProgress);
+  AutoLogon.SetEnabled(!LogOff.Checked() && !alarm_.IsNTPlatform() && !state_.ShutdownInProgress &&
+                       !machine);
   UsernameLabel.SetEnabled(AutoLogon.Enabled());
   PasswordLabel.SetEnabled(AutoLogon.Enabled());
   UsernameEdit.SetEnabled(AutoLogon.Enabled());
   PasswordEdit.SetEnabled(AutoLogon.Enabled());
 
   SpeedButton3.SetCaption(shown.Active != 0 ? "Activated" : "Deactivated");
+  // A countdown has greyed them all already, for the rest of its run.
+  if (!state_.ShutdownInProgress) {
+    for (widgets::Control* control : ProgramControls(*this)) control->SetEnabled(!machine);
+  }
 
   const std::int32_t delay = shown.DelaySeconds.get();
   SpinEdit1.SetValue(shown.Hour.get());

@@ -70,6 +70,8 @@ Outcome RunProgram(Family family, const std::vector<std::string>& failOnce) {
     fake.setRegText(kWinlogonKey, "DefaultPassword", "old pw");
     fake.registry[kRunOnceKey];
   }
+  // A machine-plan folder without a plan: the user's programs are all theirs.
+  fake.machinePlanDirectories = {"/etc/xdg/veltrane/"};
   for (const std::string& call : failOnce) fake.failOnce(call);
 
   TAlarm alarm(fake);
@@ -164,6 +166,20 @@ const Fault kFaults[] = {
      1,
      ""},
     {"closing the loaded file fails", Family::NT, {"CloseHandle"}, Landed::New, {kReboot}, 1, ""},
+    {"machine plan folders unknown: the user's plan runs",
+     Family::NT,
+     {"MachinePlanDirectories"},
+     Landed::New,
+     {kReboot},
+     1,
+     ""},
+    {"machine plan does not open: the user's plan runs",
+     Family::NT,
+     {"OpenMachinePlan"},
+     Landed::New,
+     {kReboot},
+     1,
+     ""},
     {"instance marker not taken: the run goes on",
      Family::NT,
      {"TakeInstanceMarker"},

@@ -145,7 +145,11 @@ TEST(ModuleStartup, AsksForAnotherInstanceFirstAndLoadsTheSettingsLast) {
     ShutdownProgram first;
     alarm.GetProgram(1, first);
     EXPECT_EQ(first.Days[0], 1);
-    EXPECT_EQ(system.calls.back(), "CloseHandle(/home/tester/.config/veltrane/VRN20.VRN)");
+    // The user's file, then the administrator's plan, which names no folder here.
+    ASSERT_GE(system.calls.size(), 2u);
+    EXPECT_EQ(system.calls[system.calls.size() - 2],
+              "CloseHandle(/home/tester/.config/veltrane/VRN20.VRN)");
+    EXPECT_EQ(system.calls.back(), "MachinePlanDirectories");
     EXPECT_TRUE(system.markersTaken.empty());
   }
 }

@@ -12,7 +12,9 @@
 # 3. The installed veltrane.exe, for a user whose roaming folder has a name outside the ANSI
 #    code page, saves its settings (1281 bytes) in that %APPDATA%\Veltrane at WM_CLOSE, and
 #    nothing beside itself.
-# 4. msiexec /x removes the files, the shortcut and the Run value, and leaves the settings.
+#    The installer makes ProgramData\Veltrane for the administrators' plan and locks it.
+# 4. msiexec /x removes the files, the shortcut and the Run value, and leaves the settings
+#    and an administrators' plan placed there.
 set -euo pipefail
 
 if [ $# -ne 3 ]; then
@@ -39,6 +41,7 @@ ROAMING="C:\\users\\$USER_NAME\\AppData\\Roaming"
 ROAMING_UNIX="$WINEPREFIX/drive_c/users/$USER_NAME/AppData/Roaming"
 INSTALLED="$WINEPREFIX/drive_c/Program Files/Veltrane"
 USERS_SETTINGS="$ROAMING_UNIX/Veltrane/VRN20.VRN"
+MACHINE_PLAN_DIR="$WINEPREFIX/drive_c/ProgramData/Veltrane"
 old_roaming=""
 
 cleanup() {
@@ -108,6 +111,20 @@ check "Start-menu shortcut to veltrane.exe: $(shortcut)" "no Start-menu shortcut
   shortcut_targets_program
 check "Run value starts veltrane.exe with the session" "Run value: '$(run_value)'" \
   [ "$(run_value)" = '"C:\Program Files\Veltrane\veltrane.exe"' ]
+check "ProgramData\\Veltrane made for the administrators' plan" "no $MACHINE_PLAN_DIR" \
+  [ -d "$MACHINE_PLAN_DIR" ]
+# Wine keeps no access lists, so what the installer asks of Windows is read from its tables:
+# right after the folder is made, as SYSTEM, nothing inherited, Administrators and SYSTEM full
+# control, Users read and run.
+lock_action() {
+  msiinfo export "$MSI" CustomAction | tr -d '\r' | grep -E '^LockMachinePlanFolder' |
+    grep -qF '"[MACHINEPLANDIR]." /inheritance:r /grant:r *S-1-5-32-544:(OI)(CI)F *S-1-5-18:(OI)(CI)F *S-1-5-32-545:(OI)(CI)RX' &&
+    msiinfo export "$MSI" InstallExecuteSequence | tr -d '\r' |
+    awk '$1 == "CreateFolders" { c = $NF } $1 == "LockMachinePlanFolder" { l = $NF }
+         END { exit !(c != "" && l == c + 1) }'
+}
+check "the installer locks the folder to the administrators right after making it" \
+  "no lock of the plan's folder in the installer's tables" lock_action
 
 echo "== msi: the installed program saves in the user's roaming folder"
 wine reg query "$SHELL_FOLDERS" /v AppData >"$WORK/appdata.log" 2>&1
@@ -138,6 +155,8 @@ check "nothing saved beside the installed program" "a settings file in Program F
   [ ! -e "$INSTALLED/VRN20.VRN" ]
 
 echo "== msi: uninstall"
+# An administrator's plan placed after the install.
+cp "$USERS_SETTINGS" "$MACHINE_PLAN_DIR/VRN20.VRN"
 msiexec_run uninstall /x "$MSI"
 check "no Veltrane installed" "still installed: $(installed_versions | tr '\n' ' ')" \
   [ -z "$(installed_versions)" ]
@@ -147,6 +166,9 @@ check "shortcut removed" "shortcut left: $(shortcut)" [ -z "$(shortcut)" ]
 check "Run value removed" "Run value left: $(run_value)" [ -z "$(run_value)" ]
 check "the user's settings stay" "the user's settings went with the program" \
   [ "$(stat -c %s "$USERS_SETTINGS" 2>/dev/null)" = 1281 ]
+check "the administrators' plan stays" "the plan in ProgramData went with the program" \
+  [ "$(stat -c %s "$MACHINE_PLAN_DIR/VRN20.VRN" 2>/dev/null)" = 1281 ]
+rm -rf "$MACHINE_PLAN_DIR"
 
 if [ "$FAILURES" -gt 0 ]; then
   echo "msi: $FAILURES check(s) failed" >&2

@@ -170,6 +170,21 @@ std::string FakeSystem::SettingsDirectory() {
   return settingsDirectory;
 }
 
+std::vector<std::string> FakeSystem::MachinePlanDirectories() {
+  if (record("MachinePlanDirectories")) return {};
+  return machinePlanDirectories;
+}
+
+TrustedFileResult FakeSystem::OpenMachinePlan(const std::string& path) {
+  if (record("OpenMachinePlan", path)) return {nullptr, kERROR_ACCESS_DENIED, {}};
+  const auto it = files.find(path);
+  if (it == files.end()) return {nullptr, kERROR_FILE_NOT_FOUND, {}};
+  if (const auto refused = machinePlanRefusals.find(path); refused != machinePlanRefusals.end())
+    return {nullptr, kERROR_ACCESS_DENIED, refused->second};
+  if (it->second.isDirectory || it->second.foreign) return {nullptr, kERROR_ACCESS_DENIED, {}};
+  return {std::make_unique<FakeFile>(*this, path), kERROR_SUCCESS, {}};
+}
+
 FileOpenResult FakeSystem::CreateFileA(const std::string& path, FileAccess access,
                                        FileCreation creation) {
   const bool forWriting = access == FileAccess::ReadWrite;

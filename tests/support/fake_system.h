@@ -42,6 +42,10 @@ class FakeSystem : public System {
   std::string settingsRefusal;  // why the settings place may not be used; "" when it may
   std::map<std::string, std::string> shortPaths;  // paths that have a short form
 
+  // The administrator's plan: its folders, and the files of files refused with a reason.
+  std::vector<std::string> machinePlanDirectories;
+  std::map<std::string, std::string> machinePlanRefusals;
+
   std::map<std::string, File> files;
   std::set<std::string> directories;
   bool directoryWritable = true;  // new files can be created
@@ -99,6 +103,9 @@ class FakeSystem : public System {
   std::string SettingsPlaceRefusal(const std::string&, const std::string&) override {
     return settingsRefusal;
   }
+  std::vector<std::string> MachinePlanDirectories() override;
+  // Reads a file of files; a held one is still read, as the real one is shared.
+  TrustedFileResult OpenMachinePlan(const std::string& path) override;
   FileOpenResult CreateFileA(const std::string& path, FileAccess access,
                              FileCreation creation) override;
   bool DeleteFileA(const std::string& path) override;

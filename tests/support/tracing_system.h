@@ -34,6 +34,14 @@ class TracingSystem : public System {
                                    const std::string& fileName) override {
     return inner_.SettingsPlaceRefusal(directory, fileName);
   }
+  std::vector<std::string> MachinePlanDirectories() override {
+    return inner_.MachinePlanDirectories();
+  }
+  TrustedFileResult OpenMachinePlan(const std::string& path) override {
+    TrustedFileResult opened = inner_.OpenMachinePlan(path);
+    Trace("OpenMachinePlan(%s) -> %ld %s", path.c_str(), opened.error, opened.refusal.c_str());
+    return opened;
+  }
   std::string GetShortPathNameA(const std::string& path) override {
     return inner_.GetShortPathNameA(path);
   }

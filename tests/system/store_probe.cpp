@@ -51,7 +51,12 @@ int Usage() {
 int main(int argc, char** argv) {
   if (argc < 3) return Usage();
   const std::string mode = argv[1];
+#ifdef _WIN32
+  // Told the file's name, as the program tells it, so that a portable copy is found.
+  RealSystem system(veltrane::kSettingsFileName);
+#else
   RealSystem system;
+#endif
 
   if (mode == "save" || mode == "check") {
     TAlarm alarm(system);

@@ -4,6 +4,7 @@
 #include "system/linux/linux_clock.h"
 #include "system/linux/linux_files.h"
 #include "system/linux/linux_instance_marker.h"
+#include "system/linux/linux_machine_plan.h"
 #include "system/linux/linux_power.h"
 #include "system/system.h"
 
@@ -19,6 +20,13 @@ class LinuxSystem final : public WithFileCalls<System, LinuxFiles> {
   std::string SettingsDirectory() override;
   std::string SettingsPlaceRefusal(const std::string& directory,
                                    const std::string& fileName) override;
+  // $XDG_CONFIG_DIRS/veltrane/ (default /etc/xdg/veltrane/), root's alone to write.
+  std::vector<std::string> MachinePlanDirectories() override {
+    return LinuxMachinePlanDirectories();
+  }
+  TrustedFileResult OpenMachinePlan(const std::string& path) override {
+    return OpenLinuxMachinePlan(path);
+  }
 
   bool FindWindowA(const std::string& className, const std::string& windowName) override {
     return marker_.FindWindowA(className, windowName);

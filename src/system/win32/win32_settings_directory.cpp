@@ -1,6 +1,5 @@
 #include "system/win32/win32_settings_directory.h"
 
-#include "store/alarm.h"
 #include "system/win32/wide_path.h"
 #include "system/win32/windows_api.h"
 
@@ -39,9 +38,11 @@ bool MayWriteExistingFile(const std::string& path) {
 }  // namespace
 
 std::string ChooseSettingsDirectory(const std::string& executableDirectory,
-                                    const std::string& appDataDirectory) {
+                                    const std::string& appDataDirectory,
+                                    const std::string& fileName) {
   if (appDataDirectory.empty()) return executableDirectory;
-  if (!executableDirectory.empty() && MayWriteExistingFile(executableDirectory + kSettingsFileName))
+  if (!executableDirectory.empty() && !fileName.empty() &&
+      MayWriteExistingFile(executableDirectory + fileName))
     return executableDirectory;
   return appDataDirectory + kProgramFolder;
 }

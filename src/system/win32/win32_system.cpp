@@ -54,7 +54,8 @@ std::string Win32System::GetShortPathNameA(const std::string& path) {
 }
 
 std::string Win32System::SettingsDirectory() {
-  return ChooseSettingsDirectory(ExecutableDirectory(*this), RoamingAppDataDirectory());
+  return ChooseSettingsDirectory(ExecutableDirectory(*this), RoamingAppDataDirectory(),
+                                 settingsFileName_);
 }
 
 bool Win32System::FindWindowA(const std::string& className, const std::string& windowName) {

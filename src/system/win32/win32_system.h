@@ -1,9 +1,14 @@
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "system/file_calls.h"
 #include "system/system.h"
 #include "system/win32/win32_clock.h"
 #include "system/win32/win32_files.h"
+#include "system/win32/win32_machine_plan.h"
 #include "system/win32/win32_power.h"
 #include "system/win32/win32_registry.h"
 
@@ -13,6 +18,11 @@ namespace veltrane {
 // ("W") calls; the other texts go to the ANSI ("A") forms.
 class Win32System final : public WithFileCalls<System, Win32Files> {
  public:
+  Win32System() = default;
+  // settingsFileName: the name of the store's file, by which a portable copy is known.
+  explicit Win32System(std::string settingsFileName)
+      : settingsFileName_(std::move(settingsFileName)) {}
+
   bool GetVersionExA(OsVersionInfo& info) override;
   std::string GetModuleFileNameA() override;
   std::string GetShortPathNameA(const std::string& path) override;
@@ -20,6 +30,13 @@ class Win32System final : public WithFileCalls<System, Win32Files> {
 
   // Beside the executable for a portable copy, else in the user's roaming application data.
   std::string SettingsDirectory() override;
+  // %ProgramData%\Veltrane\, the administrators' alone to write.
+  std::vector<std::string> MachinePlanDirectories() override {
+    return Win32MachinePlanDirectories();
+  }
+  TrustedFileResult OpenMachinePlan(const std::string& path) override {
+    return OpenWin32MachinePlan(path);
+  }
 
   // Looks for a top-level window; message-only windows are not seen.
   bool FindWindowA(const std::string& className, const std::string& windowName) override;
@@ -72,6 +89,7 @@ class Win32System final : public WithFileCalls<System, Win32Files> {
   long RegCloseKey(RegKey key) override { return registry_.RegCloseKey(key); }
 
  private:
+  std::string settingsFileName_;
   Win32Clock clock_;
   Win32Power power_;
   Win32Registry registry_;

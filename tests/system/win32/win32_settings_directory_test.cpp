@@ -122,8 +122,9 @@ TEST_F(SettingsPlaceTest, OnlyAFileTheUserMayWriteKeepsTheSettingsBesideTheProgr
       ASSERT_NE(held, INVALID_HANDLE_VALUE);
     }
 
-    EXPECT_EQ(ChooseSettingsDirectory(programFolder, c.appDataKnown ? appData : ""),
-              c.portable ? programFolder : appData + "Veltrane\\");
+    EXPECT_EQ(
+        ChooseSettingsDirectory(programFolder, c.appDataKnown ? appData : "", kSettingsFileName),
+        c.portable ? programFolder : appData + "Veltrane\\");
 
     if (held != INVALID_HANDLE_VALUE) ::CloseHandle(held);
     ::SetFileAttributesW(Wide(besideProgram).c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -141,7 +142,7 @@ class PlacedSystem : public WithFileCalls<testing::FakeSystem, Win32Files> {
   }
   std::string_view PathDelimiters() const override { return "\\"; }
   std::string SettingsDirectory() override {
-    return ChooseSettingsDirectory(ExecutableDirectory(*this), appData_);
+    return ChooseSettingsDirectory(ExecutableDirectory(*this), appData_, kSettingsFileName);
   }
 
  private:

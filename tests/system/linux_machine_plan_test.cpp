@@ -1,0 +1,167 @@
+#include "system/linux/linux_machine_plan.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/whole_file.h"
+
+namespace veltrane {
+namespace {
+
+using testing::WriteWholeFile;
+
+constexpr uid_t kNobody = 65534;
+
+TEST(MachinePlanDirectoriesTest, TheXdgSystemFoldersInTheirOrder) {
+  struct Case {
+    const char* value;  // null: unset
+    std::vector<std::string> directories;
+  };
+  const Case cases[] = {
+      {nullptr, {"/etc/xdg/veltrane/"}},
+      {"", {"/etc/xdg/veltrane/"}},
+      {"/etc/xdg", {"/etc/xdg/veltrane/"}},
+      {"/etc/xdg/xdg-lab:/etc/xdg/", {"/etc/xdg/xdg-lab/veltrane/", "/etc/xdg/veltrane/"}},
+      {"relative/xdg:/opt/xdg::", {"/opt/xdg/veltrane/"}},
+      {"relative", {"/etc/xdg/veltrane/"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MachinePlanDirectoriesFrom(c.value), c.directories) << (c.value ? c.value : "unset");
+}
+
+// A folder whose whole way down from / is root's alone: /run, not /tmp, which everyone may
+// write. Needs root to hand files to root and to others.
+class MachinePlanFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make files of root and of others";
+    std::string pattern = "/run/veltrane-plan-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    base_ = pattern;
+    ASSERT_EQ(chmod(base_.c_str(), 0755), 0);
+    folder_ = base_ + "/veltrane";
+    ASSERT_EQ(mkdir(folder_.c_str(), 0755), 0);
+    plan_ = folder_ + "/VRN20.VRN";
+    WriteWholeFile(plan_, std::array<std::uint8_t, 3>{7, 8, 9});
+    ASSERT_EQ(chmod(plan_.c_str(), 0644), 0);
+  }
+  void TearDown() override {
+    if (!base_.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(base_, ignored);
+      base_.clear();
+    }
+  }
+
+  std::string base_, folder_, plan_;
+};
+
+TEST_F(MachinePlanFileTest, TrustedOnlyWhenRootAloneCouldHaveWrittenTheWay) {
+  struct Case {
+    const char* name;
+    void (*prepare)(const std::string& folder, const std::string& plan);
+    long error;
+    const char* refusal;  // the start of the reason; "" for none
+  };
+  const Case cases[] = {
+      {"root's, 0644 in 0755", [](const std::string&, const std::string&) {}, kERROR_SUCCESS, ""},
+      {"read-only for all",
+       [](const std::string&, const std::string& p) { chmod(p.c_str(), 0444); }, kERROR_SUCCESS,
+       ""},
+      {"file writable by the group",
+       [](const std::string&, const std::string& p) { chmod(p.c_str(), 0664); },
+       kERROR_ACCESS_DENIED, "The machine plan /run/"},
+      {"file writable by others",
+       [](const std::string&, const std::string& p) { chmod(p.c_str(), 0646); },
+       kERROR_ACCESS_DENIED, "The machine plan /run/"},
+      {"file of another user",
+       [](const std::string&, const std::string& p) { (void)chown(p.c_str(), kNobody, 0); },
+       kERROR_ACCESS_DENIED, "The machine plan /run/"},
+      {"folder writable by others",
+       [](const std::string& f, const std::string&) { chmod(f.c_str(), 0777); },
+       kERROR_ACCESS_DENIED, "The machine plan's folder /run/"},
+      {"folder of another user",
+       [](const std::string& f, const std::string&) { (void)chown(f.c_str(), kNobody, 0); },
+       kERROR_ACCESS_DENIED, "The machine plan's folder /run/"},
+      {"a link into /tmp",
+       [](const std::string&, const std::string& p) {
+         const std::string elsewhere = "/tmp/veltrane-plan-elsewhere-" + std::to_string(getpid());
+         WriteWholeFile(elsewhere, std::array<std::uint8_t, 1>{1});
+         unlink(p.c_str());
+         (void)symlink(elsewhere.c_str(), p.c_str());
+       },
+       kERROR_ACCESS_DENIED, "The machine plan's folder /tmp"},
+      {"a folder in place of the file",
+       [](const std::string&, const std::string& p) {
+         unlink(p.c_str());
+         mkdir(p.c_str(), 0755);
+       },
+       kERROR_ACCESS_DENIED, "The machine plan /run/"},
+      {"no file", [](const std::string&, const std::string& p) { unlink(p.c_str()); },
+       kERROR_FILE_NOT_FOUND, ""},
+      {"no folder",
+       [](const std::string& f, const std::string& p) {
+         unlink(p.c_str());
+         rmdir(f.c_str());
+       },
+       kERROR_FILE_NOT_FOUND, ""},
+  };
+  for (const Case& c : cases) {
+    // A fresh folder for each case; the fixture's own end removes the last.
+    TearDown();
+    SetUp();
+    c.prepare(folder_, plan_);
+    TrustedFileResult opened = OpenLinuxMachinePlan(plan_);
+    EXPECT_EQ(opened.error, c.error) << c.name;
+    EXPECT_EQ(opened.file != nullptr, c.error == kERROR_SUCCESS) << c.name;
+    EXPECT_EQ(opened.refusal.rfind(c.refusal, 0), 0u) << c.name << ": " << opened.refusal;
+    EXPECT_EQ(opened.refusal.empty(), std::string(c.refusal).empty()) << c.name;
+    if (opened.file) {
+      std::array<std::uint8_t, 8> bytes{};
+      EXPECT_EQ(opened.file->ReadFile(bytes.data(), bytes.size()), 3u) << c.name;
+      EXPECT_EQ(bytes[0], 7) << c.name;
+      EXPECT_EQ(opened.file->WriteFile(bytes.data(), 1), 0u) << c.name;
+    }
+    opened.file.reset();
+    unlink(("/tmp/veltrane-plan-elsewhere-" + std::to_string(getpid())).c_str());
+  }
+}
+
+// Another user holding the file locked cannot keep it from anyone: it is read without a lock.
+TEST_F(MachinePlanFileTest, ALockHeldByAnotherProcessDoesNotKeepThePlanAway) {
+  const int fd = open(plan_.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  TrustedFileResult opened = OpenLinuxMachinePlan(plan_);
+  EXPECT_NE(opened.file, nullptr) << opened.refusal;
+  close(fd);
+}
+
+// Seen as another user: a plan root alone may write is trusted, however the mode reads to them.
+TEST_F(MachinePlanFileTest, AnotherUserTrustsAPlanOnlyRootMayWrite) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(3);
+    TrustedFileResult opened = OpenLinuxMachinePlan(plan_);
+    _exit(opened.file ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace veltrane
