@@ -63,6 +63,13 @@ bool PlainApplication::pressAccelerator(Form& form, char letter) {
   return true;
 }
 
+bool PlainApplication::pressDialogKey(Form& form, DialogKey key) {
+  if (loopEnded_ || !formTakesInput(form) || form.DialogKeyTarget(key) == nullptr) return false;
+  Dispatch([&form, key] { form.PressDialogKey(key); });
+  turn();
+  return true;
+}
+
 bool PlainApplication::closeForm(Form& form) {
   if (loopEnded_ || !formTakesInput(form)) return false;
   Dispatch([&form] { form.Close(); });
