@@ -93,15 +93,28 @@ def descendants(node):
         yield from descendants(child)
 
 
-def window_named(app, pattern, present=True, timeout=10):
+def showing_windows(app, pattern):
+    return [w for w in app if w is not None and re.search(pattern, w.name or "")
+            and w.getState().contains(pyatspi.STATE_SHOWING)]
+
+
+def window_named(app, pattern, timeout=10):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
-        found = [w for w in app if w is not None and re.search(pattern, w.name or "")
-                 and w.getState().contains(pyatspi.STATE_SHOWING)]
-        if bool(found) == present:
-            return found[0] if found else None
+        found = showing_windows(app, pattern)
+        if found:
+            return found[0]
         time.sleep(0.1)
     return None
+
+
+def window_gone(app, pattern, timeout=10):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if not showing_windows(app, pattern):
+            return True
+        time.sleep(0.1)
+    return False
 
 
 CONTROL_ROLES = {"check box", "radio button", "push button", "spin button", "text",
@@ -207,7 +220,7 @@ def reach(window, name, how):
             return True
         previous = focused_name(window)
         key(how if how != "tab" else "Tab")
-        deadline = time.monotonic() + 3
+        deadline = time.monotonic() + 1.5
         while focused_name(window) == previous and time.monotonic() < deadline:
             time.sleep(0.02)
     return focused_name(window) == name
@@ -319,8 +332,10 @@ def main():
             continue
         verdict(settle_focus(dialog, "OK"), f"the dialog's OK has the focus ({focused_name(dialog)!r})")
         key(closer)
-        gone = window_named(app, "^Info$", present=False) is None
+        gone = window_gone(app, "^Info$")
         verdict(gone, f"{closer} closes the Info dialog")
+        if not gone:
+            return 1  # the window stays blocked behind the dialog: nothing more can be reached
 
     # Enter on "...now!" starts the countdown (the delay set above: 1 h 2 min); Enter on
     # Abort! ends it, and Veltrane with it, without the action.
