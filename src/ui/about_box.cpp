@@ -47,6 +47,8 @@ TAboutBox::TAboutBox(widgets::Application& app)
   OKButton.SetFont(widgets::Font{});
   OKButton.SetGlyph(glyphs::RedTick());
   OKButton.OnClick = [this] { OKButtonClick(); };
+  SetDefaultButton(&OKButton);
+  SetCancelButton(&OKButton);
 }
 
 TAboutBox::~TAboutBox() = default;

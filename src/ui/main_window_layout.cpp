@@ -44,7 +44,6 @@ void SetUpCheckBox(widgets::CheckBox& box, widgets::Place place, const char* cap
   box.SetCaption(caption);
   box.SetFont(BoldBlack());
   box.SetHint(hint);
-  box.SetTabStop(false);
 }
 
 void SetUpRadioButton(widgets::RadioButton& radio, widgets::Place place, const char* caption,
@@ -85,7 +84,6 @@ void SetUpDelaySpin(widgets::SpinEdit& spin, widgets::Place place, const char* h
   spin.SetValue(0);
   spin.SetFont(BoldBlack());
   spin.SetColor(colors::Window);
-  spin.SetTabStop(false);
 }
 
 void SetUpTimeSpin(widgets::SpinEdit& spin, widgets::Place place, const char* hint, int maxValue) {
@@ -96,7 +94,6 @@ void SetUpTimeSpin(widgets::SpinEdit& spin, widgets::Place place, const char* hi
   spin.SetColor(colors::Black);
   spin.SetFont(FontOf("MS Sans Serif", 16, true, colors::Yellow));
   spin.SetAutoSelect(false);
-  spin.SetTabStop(false);
 }
 
 void SetUpLogonEdit(widgets::Edit& edit, widgets::Place place, const std::string& hint,

@@ -28,6 +28,7 @@ bool TakesFocus(ComponentKind kind) {
     case ComponentKind::SpinEdit:
     case ComponentKind::CheckBox:
     case ComponentKind::RadioButton:
+    case ComponentKind::SpeedButton:
       return true;
     default:
       return false;
@@ -37,7 +38,7 @@ bool TakesFocus(ComponentKind kind) {
 bool StopsTab(const Control& control) {
   if (!TakesFocus(control.Kind()) || !control.TabStop()) return false;
   if (control.Kind() == ComponentKind::RadioButton) {
-    return static_cast<const RadioButton&>(control).Checked();
+    return static_cast<const RadioButton&>(control).HoldsGroupTabStop();
   }
   return true;
 }
@@ -160,6 +161,18 @@ bool Form::PressAccelerator(char letter) {
     default:
       break;
   }
+  return true;
+}
+
+SpeedButton* Form::DialogKeyTarget(DialogKey key) const {
+  SpeedButton* button = key == DialogKey::Enter ? defaultButton_ : cancelButton_;
+  return button != nullptr && ShowingAndEnabled(*button) ? button : nullptr;
+}
+
+bool Form::PressDialogKey(DialogKey key) {
+  SpeedButton* button = DialogKeyTarget(key);
+  if (button == nullptr) return false;
+  button->Click();
   return true;
 }
 

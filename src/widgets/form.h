@@ -13,15 +13,20 @@ namespace veltrane::widgets {
 // and the close box, and neither can be resized.
 enum class BorderStyle { Single, Dialog };
 
+class SpeedButton;
+
+// The keys that a dialog answers wherever its focus is.
+enum class DialogKey { Enter, Escape };
+
 // The caption's accelerator letter ("&x" marks it, "&&" is a plain "&"), in lower case; '\0'
 // when there is none.
 char AcceleratorOf(const std::string& caption);
 
-// Whether a control of this kind takes the keyboard focus (edits, spin edits, check boxes and
-// radio buttons; speed buttons never do).
+// Whether a control of this kind takes the keyboard focus (edits, spin edits, check boxes, radio
+// buttons and speed buttons; a speed button only from the keyboard, never from a click).
 bool TakesFocus(ComponentKind kind);
 // Whether the Tab key stops at the control: it takes the focus and is a Tab stop; of radio
-// buttons only the selected one.
+// buttons only the selected one, or the first of a group where none is selected.
 bool StopsTab(const Control& control);
 
 // A top-level window. It starts hidden and is centred on the screen each time it shows.
@@ -70,6 +75,15 @@ class Form : public Container {
   // right after it.
   std::vector<Control*> TabChain() const;
 
+  // The button that Enter presses when the focused control does not take Enter itself, and
+  // the one that Esc presses; null for none.
+  void SetDefaultButton(SpeedButton* button) { defaultButton_ = button; }
+  void SetCancelButton(SpeedButton* button) { cancelButton_ = button; }
+  // Enter or Esc: clicks the button for the key when it is showing and enabled, as the
+  // program clicks it. Returns whether there was one. Backends call it through Dispatch.
+  bool PressDialogKey(DialogKey key);
+  SpeedButton* DialogKeyTarget(DialogKey key) const;
+
   // True while the form is shown by Application::ShowModal.
   bool IsModal() const { return modal_; }
   // True once OnActivate has had its one run.
@@ -92,6 +106,8 @@ class Form : public Container {
   BorderStyle borderStyle_ = BorderStyle::Single;
   Bitmap icon_;
   Control* activeControl_ = nullptr;
+  SpeedButton* defaultButton_ = nullptr;
+  SpeedButton* cancelButton_ = nullptr;
   bool modal_ = false;
   bool activated_ = false;
 };

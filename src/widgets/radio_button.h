@@ -7,8 +7,9 @@
 namespace veltrane::widgets {
 
 // One choice among the radio buttons of the same container: selecting one clears the others,
-// clearing one touches none (so none may be selected). Of a Tab-stop radio button, only the
-// selected one is reached by the Tab key.
+// clearing one touches none (so none may be selected). Of the Tab-stop radio buttons of a
+// container, the Tab key reaches the selected one, or the first in Tab order while none is selected
+// (else a group with nothing selected could not be reached at all).
 class RadioButton final : public Control {
  public:
   RadioButton(Container& parent, std::string name);
@@ -19,6 +20,9 @@ class RadioButton final : public Control {
 
   void SetChecked(bool checked);
   bool Checked() const { return checked_; }
+
+  // Whether this one is where the Tab key enters its group.
+  bool HoldsGroupTabStop() const;
 
   // A mouse click or the accelerator: this one is selected.
   void userClick() { SetChecked(true); }

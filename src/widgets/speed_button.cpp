@@ -6,6 +6,7 @@ namespace veltrane::widgets {
 
 SpeedButton::SpeedButton(Container& parent, std::string name)
     : Control(parent, std::move(name), ComponentKind::SpeedButton) {
+  SetTabStop(true);
   AttachPeer();
 }
 

@@ -22,6 +22,7 @@ bool ParseNumber(const std::string& text, int& value) {
 SpinEdit::SpinEdit(Container& parent, std::string name)
     : Control(parent, std::move(name), ComponentKind::SpinEdit) {
   SetColor(colors::Window);
+  SetTabStop(true);
   AttachPeer();
 }
 

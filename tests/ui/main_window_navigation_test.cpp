@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -137,19 +138,27 @@ TEST_F(MainWindowTest, HelpWithoutAFileShowsTheMessageAndTheWindowStaysUsable) {
 TEST_F(MainWindowTest, TheInfoDialogClosesEitherWayAndLeavesTheWindowAsItWas) {
   struct Way {
     const char* name;
-    bool okButton;
+    std::function<bool(widgets::PlainApplication&, TAboutBox&)> close;
+  };
+  const Way ways[] = {
+      {"OK", [](widgets::PlainApplication& a, TAboutBox& box) { return a.click(box.OKButton); }},
+      {"close box", [](widgets::PlainApplication& a, TAboutBox& box) { return a.closeForm(box); }},
+      {"Enter", [](widgets::PlainApplication& a,
+                   TAboutBox& box) { return a.pressDialogKey(box, widgets::DialogKey::Enter); }},
+      {"Esc", [](widgets::PlainApplication& a,
+                 TAboutBox& box) { return a.pressDialogKey(box, widgets::DialogKey::Escape); }},
   };
   Start();
   ASSERT_TRUE(app.click(window.CheckBox1));
   Wait(1000);
   ASSERT_TRUE(alarm.StartMinimized());
-  for (const Way& way : {Way{"OK", true}, Way{"close box", false}}) {
+  for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
     app.onModal = [&](widgets::Form& form) {
       EXPECT_EQ(&form, &aboutBox);
       EXPECT_TRUE(aboutBox.Visible());
       EXPECT_FALSE(app.click(window.SpeedButton2)) << "the main window takes no input";
-      EXPECT_TRUE(way.okButton ? app.click(aboutBox.OKButton) : app.closeForm(aboutBox));
+      EXPECT_TRUE(way.close(app, aboutBox));
     };
     ASSERT_TRUE(app.click(window.SpeedButton4));
     EXPECT_FALSE(aboutBox.Visible());

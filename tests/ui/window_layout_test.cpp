@@ -206,6 +206,7 @@ Row DayToggle(const char* name, int top) {
           .caption = "",
           .font = kBoldBlue,
           .hint = kDaysHint,
+          .tabStop = true,
           .button = Button{glyphs::DayLamp, GlyphLayout::Left, true}};
 }
 
@@ -237,6 +238,7 @@ Row Command(const char* name, const char* parent, Place place, const char* capti
           .place = place,
           .caption = caption,
           .hint = hint,
+          .tabStop = true,
           .button = Button{glyph, side}};
 }
 
@@ -257,6 +259,7 @@ Row Check(const char* name, const char* parent, Place place, const char* caption
           .place = place,
           .caption = caption,
           .hint = std::move(hint),
+          .tabStop = true,
           .tabOrder = tabOrder};
 }
 
@@ -267,6 +270,7 @@ Row TimeSpin(const char* name, Place place, const char* hint, int max) {
           .font = kTimeDigits,
           .color = colors::Black,
           .hint = hint,
+          .tabStop = true,
           .range = Range{0, max, false}};
 }
 
@@ -276,6 +280,7 @@ Row DelaySpin(const char* name, Place place, const char* hint, int max) {
           .place = place,
           .color = colors::Window,
           .hint = hint,
+          .tabStop = true,
           .range = Range{0, max}};
 }
 
@@ -364,6 +369,7 @@ const std::vector<Row>& MainWindowRows() {
        .place = {6, 14, 153, 31},
        .caption = "Deactivated",
        .hint = "Activate/deactivate timer mode\r\nfor this shutdown program?",
+       .tabStop = true,
        .button = Button{glyphs::TimerLamp, GlyphLayout::Left, true}},
       Check("CheckBox3", "GroupBox13", {6, 14, 155, 17}, "...brin&g to front",
             "Bring this application to front when \r\nVeltrane initiates a shutdown?"),
@@ -373,6 +379,7 @@ const std::vector<Row>& MainWindowRows() {
        .caption = "...no&w!",
        .font = kBoldRed,
        .hint = "Shutdown with these\r\nsettings now?",
+       .tabStop = true,
        .button = Button{glyphs::RunningFigure, GlyphLayout::Left, true}},
       // On next windows startup...
       Check("AutoLogon", "GroupBox10", {6, 12, 89, 17}, "...l&ogon as:", kLogonHint, 2),
@@ -426,6 +433,7 @@ const std::vector<Row>& AboutBoxRows() {
        .place = {2, 112, 329, 25},
        .caption = "&OK",
        .font = kPlain,
+       .tabStop = true,
        .button = Button{glyphs::RedTick}},
   };
   return rows;

@@ -359,15 +359,28 @@ TEST(TabChainTest, VisitsContainersInTabOrderWithTheirChildrenRightAfterThem) {
 
   std::vector<std::string> chain;
   for (const Control* control : form.TabChain()) chain.push_back(control->Name());
-  EXPECT_EQ(chain, (std::vector<std::string>{"LogOff", "Hours", "Reboot", "Name", "Start"}));
+  EXPECT_EQ(chain,
+            (std::vector<std::string>{"LogOff", "Hours", "Reboot", "Name", "Button", "Start"}));
 
-  logOff.SetChecked(true);
-  std::vector<std::string> stops;
-  for (const Control* control : form.TabChain()) {
-    if (StopsTab(*control)) stops.push_back(control->Name());
-  }
-  EXPECT_EQ(stops, (std::vector<std::string>{"LogOff", "Name"}))
-      << "edits and the selected radio button stop by default; spin edits and check boxes not";
+  const auto stops = [&form] {
+    std::vector<std::string> names;
+    for (const Control* control : form.TabChain()) {
+      if (StopsTab(*control)) names.push_back(control->Name());
+    }
+    return names;
+  };
+  // The group's first button in the Tab order holds the stop while none is selected.
+  EXPECT_EQ(stops(), (std::vector<std::string>{"LogOff", "Hours", "Name", "Button", "Start"}))
+      << "every control that takes input stops; of radio buttons the first while none is selected";
+  reboot.SetChecked(true);
+  EXPECT_EQ(stops(), (std::vector<std::string>{"Hours", "Reboot", "Name", "Button", "Start"}));
+  app.peerCalls.clear();
+  reboot.SetChecked(false);
+  EXPECT_EQ(stops(), (std::vector<std::string>{"LogOff", "Hours", "Name", "Button", "Start"}));
+  EXPECT_EQ(app.peerCalls, (std::vector<std::string>{"Reboot.Checked", "LogOff.TabStop"}))
+      << "the peer of the button that takes the stop back hears of it";
+  name.SetTabStop(false);
+  EXPECT_EQ(stops(), (std::vector<std::string>{"LogOff", "Hours", "Button", "Start"}));
 }
 
 }  // namespace

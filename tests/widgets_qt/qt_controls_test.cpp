@@ -145,7 +145,8 @@ class QtControlsTest : public QObject {
     window.lamp.OnClick = [&] { seen.push_back(window.lamp.Down()); };
     auto* button = Real<QToolButton>(window.lamp);
     QVERIFY(button != nullptr);
-    QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+    // Tab reaches a flat button; a click does not focus it.
+    QCOMPARE(button->focusPolicy(), Qt::TabFocus);
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(button->isChecked());
     QTest::mouseClick(button, Qt::LeftButton);

@@ -159,6 +159,7 @@ TEST_F(Win32WidgetsTest, SettingEveryControlToWhatItHoldsSendsItNothing) {
 
 TEST_F(Win32WidgetsTest, AMouseClickLatchesAndTheAcceleratorAndTheProgramDoNot) {
   ShowForm();
+  SetFocus(Window(edit));
   button.SetCaption("...no&w!");
   button.SetGroupIndex(1);
   button.SetAllowAllUp(true);
@@ -175,7 +176,7 @@ TEST_F(Win32WidgetsTest, AMouseClickLatchesAndTheAcceleratorAndTheProgramDoNot) 
   button.Click();
   EXPECT_EQ(clicks, 3);
   EXPECT_TRUE(button.Down());
-  EXPECT_NE(GetFocus(), Window(button)) << "a flat button never takes the focus";
+  EXPECT_EQ(GetFocus(), Window(edit)) << "a click leaves the focus where it was";
 }
 
 // Types the letter as the keyboard does, with Alt held or not, into the focused window.

@@ -6,6 +6,7 @@
 #include "widgets/check_box.h"
 #include "widgets/edit.h"
 #include "widgets/form.h"
+#include "widgets/plain/plain_notices.h"
 #include "widgets/radio_button.h"
 #include "widgets/speed_button.h"
 #include "widgets/spin_edit.h"
@@ -111,38 +112,6 @@ class PlainPeer final : public Peer {
 
 }  // namespace
 
-// Notices on plain data: what was shown and closed, and the shown one for simulated choices.
-class PlainApplication::RecordingNotices final : public NoticeChannel {
- public:
-  explicit RecordingNotices(PlainApplication& app) : app_(app) {}
-  void Show(const Notice& notice) override {
-    app_.notices.push_back(notice.title + ": " + notice.text +
-                           (notice.abortAction ? " [Abort]" : ""));
-    shown_ = true;
-    abortOffered_ = notice.abortAction;
-  }
-  void Close() override {
-    ++app_.noticesClosed;
-    shown_ = false;
-  }
-  bool chooseAbort() {
-    if (!shown_ || !abortOffered_ || !OnAbort) return false;
-    shown_ = false;
-    OnAbort();
-    return true;
-  }
-  bool click() {
-    if (!shown_ || !OnClick) return false;
-    OnClick();
-    return true;
-  }
-
- private:
-  PlainApplication& app_;
-  bool shown_ = false;
-  bool abortOffered_ = false;
-};
-
 PlainApplication::PlainApplication()
     : fileExists([](const std::string& path) {
         std::error_code error;
@@ -153,14 +122,6 @@ PlainApplication::PlainApplication()
 }
 
 PlainApplication::~PlainApplication() = default;
-
-bool PlainApplication::chooseNoticeAbort() {
-  return recordingNotices_->chooseAbort();
-}
-
-bool PlainApplication::clickNotice() {
-  return recordingNotices_->click();
-}
 
 std::vector<std::string> PlainApplication::effectsStartingWith(const std::string& prefix) const {
   std::vector<std::string> found;
@@ -195,200 +156,6 @@ void PlainApplication::schedule(Timer& timer) {
 
 void PlainApplication::unschedule(Timer& timer) {
   timers_.erase(&timer);
-}
-
-void PlainApplication::formShown(Form& form) {
-  FormShown(form);
-  if (!form.Activated()) {
-    post([this, &form] {
-      if (form.Activated()) return;
-      effects.push_back("Activate(" + form.Name() + ")");
-      form.FirstActivation();
-    });
-  }
-}
-
-void PlainApplication::formHidden(Form& form) {
-  FormHidden(form);
-  if (foreground_ == &form) foreground_ = nullptr;
-}
-
-void PlainApplication::runUntilIdle() {
-  while (!posted_.empty()) {
-    std::function<void()> work = std::move(posted_.front());
-    posted_.pop_front();
-    Dispatch(work);
-  }
-}
-
-void PlainApplication::turn() {
-  runUntilIdle();
-  if (Terminated()) loopEnded_ = true;
-}
-
-void PlainApplication::advance(std::uint64_t milliseconds) {
-  const std::uint64_t target = now_ + milliseconds;
-  while (true) {
-    turn();
-    if (loopEnded_) break;
-    auto next = timers_.end();
-    for (auto it = timers_.begin(); it != timers_.end(); ++it) {
-      if (!it->second.running || it->second.due > target) continue;
-      if (next == timers_.end() || it->second.due < next->second.due ||
-          (it->second.due == next->second.due && it->second.order < next->second.order)) {
-        next = it;
-      }
-    }
-    if (next == timers_.end()) break;
-    Timer* timer = next->first;
-    now_ = next->second.due;
-    next->second.due += timer->Interval();
-    timer->Tick();
-  }
-  // A nested loop (a modal dialog's, standing in a tick) may have moved the clock further.
-  now_ = std::max(now_, target);
-}
-
-bool PlainApplication::formTakesInput(const Form& form) const {
-  const Form* active = ActiveForm();
-  return OnScreen(form) && (active == &form || active == nullptr || !active->IsModal());
-}
-
-bool PlainApplication::takesInput(const Control& control) const {
-  return formTakesInput(control.OwnerForm()) && control.Visible() && control.EnabledInTree();
-}
-
-bool PlainApplication::deliver(const Control& control, const std::function<void()>& action) {
-  if (loopEnded_ || !takesInput(control)) return false;
-  Dispatch(action);
-  turn();
-  return true;
-}
-
-bool PlainApplication::click(SpeedButton& button) {
-  return deliver(button, [&button] { button.userClick(); });
-}
-
-bool PlainApplication::click(CheckBox& box) {
-  return deliver(box, [&box] { box.userClick(); });
-}
-
-bool PlainApplication::click(RadioButton& button) {
-  return deliver(button, [&button] { button.userClick(); });
-}
-
-bool PlainApplication::type(Edit& edit, const std::string& text) {
-  return deliver(edit, [&edit, &text] { edit.userType(text); });
-}
-
-bool PlainApplication::typeChar(SpinEdit& spin, char c) {
-  return deliver(spin, [this, &spin, c] {
-    if (!spin.userTypeChar(c)) Beep();
-  });
-}
-
-bool PlainApplication::stepUp(SpinEdit& spin) {
-  return deliver(spin, [&spin] { spin.userStepUp(); });
-}
-
-bool PlainApplication::stepDown(SpinEdit& spin) {
-  return deliver(spin, [&spin] { spin.userStepDown(); });
-}
-
-bool PlainApplication::pressAccelerator(Form& form, char letter) {
-  if (loopEnded_ || !formTakesInput(form) || form.AcceleratorTarget(letter) == nullptr) {
-    return false;
-  }
-  Dispatch([&form, letter] { form.PressAccelerator(letter); });
-  turn();
-  return true;
-}
-
-bool PlainApplication::closeForm(Form& form) {
-  if (loopEnded_ || !formTakesInput(form)) return false;
-  Dispatch([&form] { form.Close(); });
-  turn();
-  return true;
-}
-
-bool PlainApplication::clickTray(TrayIcon& icon) {
-  if (loopEnded_ || !icon.Active()) return false;
-  Dispatch([&icon] { icon.userClick(); });
-  turn();
-  return true;
-}
-
-bool PlainApplication::clickTaskbarEntry() {
-  if (loopEnded_ || !IsMinimized() || TaskbarEntryHidden()) return false;
-  RestoredFromOutside();
-  turn();
-  return true;
-}
-
-bool PlainApplication::queryEndSession() {
-  const bool allowed = QueryEndSession();
-  turn();
-  return allowed;
-}
-
-void PlainApplication::endSession() {
-  EndSession();
-  turn();
-}
-
-void PlainApplication::terminationSignal() {
-  CloseFromOutside();
-  turn();
-}
-
-void PlainApplication::MinimizeWindows() {
-  foreground_ = nullptr;
-  effects.push_back("Minimize");
-}
-
-void PlainApplication::HideWindows() {
-  effects.push_back("HideTaskbarEntry");
-}
-
-void PlainApplication::RestoreWindows(Form* active) {
-  effects.push_back("Restore");
-  if (active != nullptr && OnScreen(*active)) foreground_ = active;
-}
-
-void PlainApplication::ActivateWindow(Form& form) {
-  foreground_ = &form;
-  effects.push_back("Foreground(" + form.Name() + ")");
-}
-
-void PlainApplication::UpdateWindow(Form& form) {
-  effects.push_back("UpdateWindow(" + form.Name() + ")");
-}
-
-bool PlainApplication::RunLoop() {
-  effects.push_back("Run(" + MainForm()->Name() + ")");
-  foreground_ = MainForm();
-  turn();
-  return false;
-}
-
-void PlainApplication::StopLoop() {
-  effects.push_back("Terminate");
-}
-
-void PlainApplication::ModalStarting(Form& form) {
-  effects.push_back("ShowModal(" + form.Name() + ")");
-}
-
-bool PlainApplication::RunModalLoop(Form& form) {
-  foreground_ = &form;
-  turn();
-  if (onModal && form.IsModal()) onModal(form);
-  return !form.IsModal();
-}
-
-void PlainApplication::ModalEnded(Form& form) {
-  effects.push_back("EndModal(" + form.Name() + ")");
-  if (foreground_ == &form) foreground_ = ActiveForm();
 }
 
 bool PlainApplication::HelpFileExists(const std::string& path) const {

@@ -17,6 +17,7 @@
 namespace veltrane::widgets {
 
 class CheckBox;
+enum class DialogKey;
 class Edit;
 class RadioButton;
 class SpeedButton;
@@ -96,6 +97,8 @@ class PlainApplication final : public Application {
   bool stepDown(SpinEdit& spin);
   // Alt with a letter: clicks the enabled control of the form whose caption marks it.
   bool pressAccelerator(Form& form, char letter);
+  // Enter or Esc where the focused control does not take the key itself.
+  bool pressDialogKey(Form& form, DialogKey key);
   // The form's close box (or Alt+F4).
   bool closeForm(Form& form);
   // A click on an active tray icon, with either button.

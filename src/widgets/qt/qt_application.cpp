@@ -234,8 +234,8 @@ void QtApplication::ModalEnded(Form& form) {
   for (const ModalLoop& entry : modalLoops_) {
     if (entry.form == &form) entry.loop->exit(0);
   }
-  // A change of modality takes effect at the next show; the form is hidden right after this.
-  if (QWidget* window = WidgetOf(form)) window->setWindowModality(Qt::NonModal);
+  // The form is hidden right after this, and its peer clears the modality then: Qt unblocks
+  // the other windows only when a window that is still modal hides.
 }
 
 void QtApplication::ShowHintChanged() {

@@ -1,5 +1,8 @@
+#include <functional>
+
 #include <QCheckBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QRadioButton>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
@@ -17,7 +20,8 @@ namespace veltrane::widgets {
 namespace {
 
 // A flat button whose latch belongs to the SpeedButton: a mouse click only reports itself,
-// and the accelerator clicks as the program does (the latch stays).
+// and the accelerator clicks as the program does (the latch stays). Reached with Tab, Space
+// and Enter click it as the mouse does.
 class SpeedButtonWidget final : public QToolButton {
  public:
   SpeedButtonWidget(QtApplication& app, SpeedButton& button, QWidget* parent)
@@ -39,6 +43,16 @@ class SpeedButtonWidget final : public QToolButton {
     return QToolButton::event(event);
   }
 
+  void keyPressEvent(QKeyEvent* event) override {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      event->accept();
+      if (!event->isAutoRepeat()) click();
+      return;
+    }
+    QToolButton::keyPressEvent(event);
+  }
+
   // The style draws only the flat panel; glyph and caption are centred together, four pixels
   // apart, and a caption wider than the button is clipped at its edges, never shortened with
   // an ellipsis ("&Abort!" in its large font must stay readable).
@@ -49,7 +63,16 @@ class SpeedButtonWidget final : public QToolButton {
     const QString caption = option.text;
     option.text.clear();
     option.icon = QIcon();
+    option.state &= ~QStyle::State_HasFocus;
     painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    // The flat panel alone shows nothing of the focus; a lamp reached with Tab must.
+    if (hasFocus()) {
+      QStyleOptionFocusRect focus;
+      focus.initFrom(this);
+      focus.rect = rect().adjusted(2, 2, -2, -2);
+      focus.backgroundColor = palette().color(QPalette::Button);
+      painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
 
     const bool pressed = option.state & (QStyle::State_Sunken | QStyle::State_On);
     // While the mouse holds the button down, a glyph with a pressed picture shows it.
@@ -145,10 +168,36 @@ class SpeedButtonPeer final : public QtControlPeer {
   SpeedButton& button_;
 };
 
+// Qt's own accelerator moves the focus first and clicks a tenth of a second later: a screen
+// reader announces the focused control with the state it had before. Here the click comes
+// first, so the focus brings the new state.
+template <typename Base>
+class ClickFirstWidget : public Base {
+ public:
+  ClickFirstWidget(QtApplication& app, std::function<void()> click, QWidget* parent)
+      : Base(parent), app_(app), click_(std::move(click)) {}
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() != QEvent::Shortcut) return Base::event(event);
+    if (!this->isEnabled()) return true;
+    app_.Dispatch(click_);
+    if (this->isEnabled() && this->focusPolicy() != Qt::NoFocus) {
+      this->setFocus(Qt::ShortcutFocusReason);
+    }
+    return true;
+  }
+
+ private:
+  QtApplication& app_;
+  std::function<void()> click_;
+};
+
 class CheckBoxPeer final : public QtControlPeer {
  public:
   CheckBoxPeer(QtApplication& app, CheckBox& box) : QtControlPeer(app, box), box_(box) {
-    auto* widget = new QCheckBox(ParentWidget());
+    auto* widget = new ClickFirstWidget<QCheckBox>(
+        app, [this] { box_.userClick(); }, ParentWidget());
     QObject::connect(widget, &QCheckBox::clicked, widget,
                      [this] { app_.Dispatch([this] { box_.userClick(); }); });
     Init(widget);
@@ -168,9 +217,45 @@ class CheckBoxPeer final : public QtControlPeer {
 };
 
 // A radio button that leaves selection to the RadioButton: a click selects, never clears.
-class RadioButtonWidget final : public QRadioButton {
+class RadioButtonWidget final : public ClickFirstWidget<QRadioButton> {
  public:
-  explicit RadioButtonWidget(QWidget* parent) : QRadioButton(parent) { setAutoExclusive(false); }
+  RadioButtonWidget(QtApplication& app, RadioButton& button, QWidget* parent)
+      : ClickFirstWidget<QRadioButton>(
+            app, [&button] { button.userClick(); }, parent) {
+    setAutoExclusive(false);
+  }
+
+  // The arrows select the next or previous button of the group, round its end, as in a
+  // dialog: Qt moves among buttons only when they exclude each other themselves.
+  void keyPressEvent(QKeyEvent* event) override {
+    int step = 0;
+    switch (event->key()) {
+      case Qt::Key_Up:
+      case Qt::Key_Left:
+        step = -1;
+        break;
+      case Qt::Key_Down:
+      case Qt::Key_Right:
+        step = 1;
+        break;
+      default:
+        ClickFirstWidget<QRadioButton>::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    QList<QRadioButton*> group;
+    for (QObject* sibling : parentWidget()->children()) {
+      auto* radio = qobject_cast<QRadioButton*>(sibling);
+      if (radio != nullptr && (radio == this || (radio->isEnabled() && radio->isVisible()))) {
+        group.push_back(radio);
+      }
+    }
+    const auto here = group.indexOf(this);
+    if (group.size() < 2 || here < 0) return;
+    QRadioButton* next = group[(here + step + group.size()) % group.size()];
+    next->click();
+    next->setFocus(Qt::TabFocusReason);
+  }
 
  protected:
   void nextCheckState() override {}
@@ -180,7 +265,7 @@ class RadioButtonPeer final : public QtControlPeer {
  public:
   RadioButtonPeer(QtApplication& app, RadioButton& button)
       : QtControlPeer(app, button), button_(button) {
-    auto* widget = new RadioButtonWidget(ParentWidget());
+    auto* widget = new RadioButtonWidget(app, button, ParentWidget());
     QObject::connect(widget, &QRadioButton::clicked, widget,
                      [this] { app_.Dispatch([this] { button_.userClick(); }); });
     Init(widget);

@@ -38,6 +38,10 @@ void QtControlPeer::Init(QWidget* widget) {
 
 Qt::FocusPolicy QtControlPeer::FocusPolicy() const {
   if (!TakesFocus(control_.Kind())) return Qt::NoFocus;
+  // A click on a flat button leaves the focus where it was; only the Tab key brings it there.
+  if (control_.Kind() == ComponentKind::SpeedButton) {
+    return StopsTab(control_) ? Qt::TabFocus : Qt::NoFocus;
+  }
   return StopsTab(control_) ? Qt::StrongFocus : Qt::ClickFocus;
 }
 

@@ -1,5 +1,6 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QTimer>
 
@@ -23,6 +24,21 @@ class FormWidget final : public QWidget {
   }
 
  protected:
+  // Enter and Esc that no control took for itself press the form's buttons for them.
+  void keyPressEvent(QKeyEvent* event) override {
+    const int key = event->key();
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+      const DialogKey which = key == Qt::Key_Escape ? DialogKey::Escape : DialogKey::Enter;
+      if (form_.DialogKeyTarget(which) != nullptr) {
+        event->accept();
+        app_.Dispatch([this, which] { form_.PressDialogKey(which); });
+        return;
+      }
+    }
+    QWidget::keyPressEvent(event);
+  }
+
   void closeEvent(QCloseEvent* event) override {
     event->ignore();
     if (!form_.Visible()) return;
@@ -69,6 +85,11 @@ class FormPeer final : public QtControlPeer {
           Show();
         } else {
           widget_->hide();
+          // Cleared before the hide, the modality would leave the other windows blocked for
+          // good: Qt lifts the block only when a modal window hides.
+          if (widget_->windowModality() != Qt::NonModal) {
+            widget_->setWindowModality(Qt::NonModal);
+          }
           app_.FormHidden(form_);
         }
         break;

@@ -1,7 +1,5 @@
 #include "widgets/win32/win32_application.h"
 
-#include <algorithm>
-
 #include "widgets/form.h"
 #include "widgets/timer.h"
 #include "widgets/win32/win32_peer.h"
@@ -133,223 +131,12 @@ void Win32Application::RemoveTimer(UINT_PTR id) {
   std::erase_if(timers_, [id](const auto& entry) { return entry.first == id; });
 }
 
-UINT Win32Application::AddTrayIcon(Win32Peer& peer) {
-  const UINT id = nextTrayIcon_++;
-  trayIcons_.emplace_back(id, &peer);
-  return id;
-}
-
-void Win32Application::RemoveTrayIcon(UINT id) {
-  std::erase_if(trayIcons_, [id](const auto& entry) { return entry.first == id; });
-}
-
 void Win32Application::TitleChanged() {
   SetWindowTextA(window_, Title().c_str());
 }
 
 void Win32Application::ShowHintChanged() {
   SendMessageA(tooltip_, TTM_ACTIVATE, ShowHint() ? TRUE : FALSE, 0);
-}
-
-void Win32Application::MinimizeWindows() {
-  minimizedForms_.clear();
-  for (HWND form = GetWindow(GetDesktopWindow(), GW_CHILD); form != nullptr;
-       form = GetWindow(form, GW_HWNDNEXT)) {
-    if (GetWindow(form, GW_OWNER) == window_ && IsWindowVisible(form) && form != tooltip_) {
-      minimizedForms_.push_back(form);
-    }
-  }
-  for (HWND form : minimizedForms_) ShowWindow(form, SW_HIDE);
-  if (!IsWindowVisible(window_)) ShowWindow(window_, SW_SHOWNOACTIVATE);
-  ShowWindow(window_, SW_MINIMIZE);
-}
-
-void Win32Application::HideWindows() {
-  ShowWindow(window_, SW_HIDE);
-}
-
-bool Win32Application::MayTakeForeground() const {
-  HWND foreground = GetForegroundWindow();
-  return trayClick_ || foreground == nullptr || foreground == window_ ||
-         GetAncestor(foreground, GA_ROOTOWNER) == window_;
-}
-
-void Win32Application::ShowCall(HWND window, int command, const char* name) {
-  RaiseCall(std::string("ShowWindow ") + name);
-  ShowWindow(window, command);
-}
-
-void Win32Application::RestoreWindows(Form* active) {
-  // Brought back by the program (a countdown) while the user works in another program, the
-  // windows come back without taking the keyboard from it.
-  const bool activate = MayTakeForeground();
-  if (!IsWindowVisible(window_)) ShowCall(window_, SW_SHOWNOACTIVATE, "SW_SHOWNOACTIVATE");
-  if (IsIconic(window_)) {
-    if (activate) {
-      ShowCall(window_, SW_RESTORE, "SW_RESTORE");
-    } else {
-      ShowCall(window_, SW_SHOWNOACTIVATE, "SW_SHOWNOACTIVATE");
-    }
-  }
-  // Back in their z-order: the list holds them from the top down.
-  for (auto form = minimizedForms_.rbegin(); form != minimizedForms_.rend(); ++form) {
-    if (activate) {
-      ShowCall(*form, SW_SHOW, "SW_SHOW");
-    } else {
-      ShowCall(*form, SW_SHOWNA, "SW_SHOWNA");
-    }
-  }
-  minimizedForms_.clear();
-  if (active != nullptr && OnScreen(*active)) ActivateWindow(*active);
-}
-
-void Win32Application::ActivateWindow(Form& form) {
-  HWND window = WindowOf(form);
-  if (window == nullptr || !IsWindowVisible(window) || !IsWindowEnabled(window)) return;
-  if (MayTakeForeground()) {
-    BringWindowToTop(window);
-    RaiseCall("SetForegroundWindow");
-    ::SetForegroundWindow(window);
-    return;
-  }
-  // Another program has the keyboard. Windows 10 and 11 refuse it to a program in the
-  // background (SetForegroundWindow only flashes the taskbar button), and where they would
-  // not, it would go to this window in the middle of the user's typing. The window is put
-  // above every other instead, into the usual stacking again at once, without activation; its
-  // taskbar button flashes until the user comes to it.
-  constexpr UINT kNoActivation = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW;
-  // Through the application window, which owns the forms: they go with it, above it.
-  RaiseCall("SetWindowPos HWND_TOPMOST");
-  SetWindowPos(window_, HWND_TOPMOST, 0, 0, 0, 0, kNoActivation);
-  RaiseCall("SetWindowPos HWND_NOTOPMOST");
-  SetWindowPos(window_, HWND_NOTOPMOST, 0, 0, 0, 0, kNoActivation);
-  FLASHWINFO flash{sizeof(FLASHWINFO), window_, FLASHW_TRAY | FLASHW_TIMERNOFG, 0, 0};
-  RaiseCall("FlashWindowEx");
-  FlashWindowEx(&flash);
-}
-
-void Win32Application::UpdateWindow(Form& form) {
-  if (HWND window = WindowOf(form)) ::UpdateWindow(window);
-}
-
-Form* Win32Application::FormOf(HWND window) const {
-  if (window == nullptr) return nullptr;
-  HWND root = GetAncestor(window, GA_ROOT);
-  Win32Peer* peer = Win32Peer::FromWindow(root);
-  return peer != nullptr ? peer->AsForm() : nullptr;
-}
-
-namespace {
-
-// A letter typed while no control of the active window has the focus comes as WM_SYSCHAR
-// too, with the Alt bit of its key data clear.
-bool AltHeld(const MSG& message) {
-  return (message.lParam & (LPARAM{1} << 29)) != 0;
-}
-
-// A letter without Alt that the dialog manager would take for a control's mnemonic: a
-// WM_SYSCHAR while nothing has the focus, or a WM_CHAR to a control that takes no
-// characters (a radio button, a check box).
-bool PlainLetterForMnemonics(const MSG& message) {
-  if (message.message == WM_SYSCHAR) return !AltHeld(message);
-  if (message.message != WM_CHAR || message.wParam < ' ') return false;
-  const LRESULT code =
-      SendMessageA(message.hwnd, WM_GETDLGCODE, message.wParam, reinterpret_cast<LPARAM>(&message));
-  return (code & (DLGC_WANTCHARS | DLGC_WANTMESSAGE | DLGC_WANTALLKEYS)) == 0;
-}
-
-}  // namespace
-
-bool Win32Application::Accelerator(const MSG& message) {
-  if (message.message != WM_SYSCHAR || !AltHeld(message)) return false;
-  Form* form = FormOf(message.hwnd);
-  if (form == nullptr || !IsWindowEnabled(WindowOf(*form))) return false;
-  const char letter = static_cast<char>(message.wParam);
-  if (form->AcceleratorTarget(letter) == nullptr) return false;
-  Dispatch([form, letter] { form->PressAccelerator(letter); });
-  return true;
-}
-
-void Win32Application::Deliver(MSG& message) {
-  if (Accelerator(message)) return;
-  // Only Alt with the letter runs a command: the dialog manager would click the control
-  // whose caption has the letter, as in a dialog box.
-  if (PlainLetterForMnemonics(message)) {
-    DispatchMessageA(&message);
-    return;
-  }
-  // Tab, Shift+Tab and the arrows between radio buttons, as in a dialog.
-  if (Form* form = FormOf(message.hwnd)) {
-    if (IsDialogMessageA(WindowOf(*form), &message)) return;
-  }
-  TranslateMessage(&message);
-  DispatchMessageA(&message);
-}
-
-void Win32Application::ProcessMessages() {
-  MSG message;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(message.wParam));
-      return;
-    }
-    Deliver(message);
-  }
-}
-
-bool Win32Application::RunLoop() {
-  // The first activation was posted by the main form's show; it runs before an end asked for
-  // earlier is seen, and before any timer can tick.
-  MSG message;
-  while (PeekMessageA(&message, nullptr, kFirstActivation, kFirstActivation, PM_REMOVE)) {
-    Deliver(message);
-  }
-  while (!Terminated()) {
-    const BOOL got = GetMessageA(&message, nullptr, 0, 0);
-    if (got <= 0) break;
-    Deliver(message);
-  }
-  return true;
-}
-
-void Win32Application::StopLoop() {
-  // Wakes GetMessage, so that the loop sees the end at its next turn.
-  PostMessageA(window_, WM_NULL, 0, 0);
-}
-
-void Win32Application::ModalStarting(Form& form) {
-  std::vector<HWND> disabled;
-  for (HWND window = GetWindow(GetDesktopWindow(), GW_CHILD); window != nullptr;
-       window = GetWindow(window, GW_HWNDNEXT)) {
-    if (window == WindowOf(form) || GetWindow(window, GW_OWNER) != window_) continue;
-    if (window == tooltip_ || !IsWindowEnabled(window)) continue;
-    EnableWindow(window, FALSE);
-    disabled.push_back(window);
-  }
-  disabledByModal_.emplace_back(&form, std::move(disabled));
-}
-
-bool Win32Application::RunModalLoop(Form& form) {
-  MSG message;
-  while (form.IsModal() && !Terminated()) {
-    const BOOL got = GetMessageA(&message, nullptr, 0, 0);
-    if (got <= 0) {
-      PostQuitMessage(static_cast<int>(message.wParam));
-      break;
-    }
-    Deliver(message);
-  }
-  return true;
-}
-
-void Win32Application::ModalEnded(Form& form) {
-  // The others take input again before the dialog hides, so that the focus goes back to them.
-  auto entry = std::find_if(disabledByModal_.begin(), disabledByModal_.end(),
-                            [&form](const auto& e) { return e.first == &form; });
-  if (entry == disabledByModal_.end()) return;
-  for (HWND window : entry->second) EnableWindow(window, TRUE);
-  disabledByModal_.erase(entry);
-  PostMessageA(window_, WM_NULL, 0, 0);
 }
 
 bool Win32Application::HelpFileExists(const std::string& path) const {
@@ -366,25 +153,6 @@ bool Win32Application::HelpFileExists(const std::string& path) const {
 void Win32Application::ShowHelpFile(Form&, const std::string& path) {
   if (helpViewer_ && helpViewer_(path)) return;
   ShowMessage("Cannot show the help file " + path + ".", Title(), MessageIcon::Warning);
-}
-
-bool Win32Application::FirstTimeInTheTray() {
-  const bool first = !beenInTheTray_;
-  beenInTheTray_ = true;
-  return first;
-}
-
-UINT Win32Application::ShownTrayIcon() const {
-  for (const auto& [id, peer] : trayIcons_) {
-    if (peer->TrayIconShown()) return id;
-  }
-  return 0;
-}
-
-bool Win32Application::NotifyIcon(DWORD action, const NOTIFYICONDATAA& data) {
-  if (notifyIconHook_) return notifyIconHook_(action, data);
-  NOTIFYICONDATAA copy = data;
-  return Shell_NotifyIconA(action, &copy) != FALSE;
 }
 
 void Win32Application::Beep() {
@@ -451,23 +219,7 @@ LRESULT Win32Application::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       if (wParam == PBT_APMRESUMEAUTOMATIC || wParam == PBT_APMRESUMESUSPEND) WallClockMoved();
       return TRUE;
     case kTrayMessage:
-      if (lParam == NIN_BALLOONUSERCLICK) {
-        if (balloons_->OnClick) balloons_->OnClick();
-        return 0;
-      }
-      // A click with either button; the second click of a double click comes as a
-      // WM_LBUTTONDBLCLK, not counted.
-      if (lParam != WM_LBUTTONUP && lParam != WM_RBUTTONUP) return 0;
-      for (const auto& [id, peer] : trayIcons_) {
-        if (id == wParam) {
-          // The user's click: the shell lets the icon's owner take the foreground.
-          trayClick_ = true;
-          peer->Command(0);
-          trayClick_ = false;
-          break;
-        }
-      }
-      return 0;
+      return TrayMessage(wParam, lParam);
     case WM_QUERYENDSESSION:
       return QueryEndSession() ? TRUE : FALSE;
     case WM_ENDSESSION:

@@ -114,6 +114,8 @@ class Win32Application final : public Application {
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  // A tray icon's message: a click on it or on its balloon.
+  LRESULT TrayMessage(WPARAM wParam, LPARAM lParam);
   // Ticks the timers that sleep longer than a second: the clock was set or the machine resumed.
   void WallClockMoved();
   // One message through the keyboard handling of forms (accelerators, Tab), else dispatched.

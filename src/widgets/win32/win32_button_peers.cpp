@@ -12,10 +12,11 @@ namespace veltrane::widgets {
 
 namespace {
 
-// The flat button on a class of our own: an owner-drawn BUTTON would take the focus, turn
-// Alt+letter into a click that latches, and a quick second click into a double click. This
-// one never takes the focus, its accelerator clicks as the program does (Form's), and every
-// click is a click.
+// The flat button on a class of our own: an owner-drawn BUTTON would take the focus at a
+// click, turn Alt+letter into a click that latches, and a quick second click into a double
+// click. This one takes the focus from the Tab key only (then Space and Enter click it as the
+// mouse does, and a dotted frame shows it), its accelerator clicks as the program does
+// (Form's), and every click is a click.
 class SpeedButtonPeer final : public Win32ControlPeer {
  public:
   SpeedButtonPeer(Win32Application& app, SpeedButton& button)
@@ -24,9 +25,28 @@ class SpeedButtonPeer final : public Win32ControlPeer {
                          0, 0, 0, ParentWindow(), nullptr, app.Instance(), nullptr));
   }
 
-  bool Message(UINT message, WPARAM, LPARAM lParam, LRESULT& result) override {
+  bool Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
     result = 0;
     switch (message) {
+      case WM_GETDLGCODE: {
+        // Enter would go to the dialog manager's default button; here it is this button's.
+        const auto* key = reinterpret_cast<const MSG*>(lParam);
+        const bool enter = key != nullptr && key->message == WM_KEYDOWN && key->wParam == VK_RETURN;
+        result = enter ? DLGC_WANTMESSAGE : 0;
+        return true;
+      }
+      case WM_KEYDOWN: {
+        const bool repeat = (lParam & (LPARAM{1} << 30)) != 0;
+        if ((wParam == VK_SPACE || wParam == VK_RETURN) && !repeat) {
+          app_.Dispatch([this] { button_.userClick(); });
+          return true;
+        }
+        return false;
+      }
+      case WM_SETFOCUS:
+      case WM_KILLFOCUS:
+        InvalidateRect(window_, nullptr, FALSE);
+        return false;
       case WM_ERASEBKGND:
         result = 1;
         return true;
@@ -91,7 +111,13 @@ class SpeedButtonPeer final : public Win32ControlPeer {
     return PtInRect(&area, point) != FALSE;
   }
 
-  void ApplyOwn(Property) override { InvalidateRect(window_, nullptr, FALSE); }
+  void ApplyOwn(Property what) override {
+    InvalidateRect(window_, nullptr, FALSE);
+    // A lamp lit or darkened by a key or the program: accessibility clients hear of it.
+    if (what == Property::Down) {
+      NotifyWinEvent(EVENT_OBJECT_STATECHANGE, window_, OBJID_CLIENT, CHILDID_SELF);
+    }
+  }
 
   // The picture for the state: greyed when disabled, pressed while the mouse holds it, down
   // when latched, else up; a glyph without the picture shows up.
@@ -165,6 +191,13 @@ class SpeedButtonPeer final : public Win32ControlPeer {
       drawGlyph();
     }
     SelectObject(dc, oldFont);
+    if (GetFocus() == window_) {
+      RECT focus = area;
+      InflateRect(&focus, -app_.Scaled(2), -app_.Scaled(2));
+      SetTextColor(dc, RGB(0, 0, 0));
+      SetBkColor(dc, RGB(255, 255, 255));
+      DrawFocusRect(dc, &focus);
+    }
 
     BitBlt(screen, 0, 0, area.right, area.bottom, dc, 0, 0, SRCCOPY);
     SelectObject(dc, oldCanvas);
@@ -190,7 +223,18 @@ class ToggleButtonPeer final : public Win32ControlPeer {
   }
 
   void Command(WORD code) override {
+    const bool radio = control_.Kind() == ComponentKind::RadioButton;
+    // The arrow keys move the focus through the group, and the choice goes with it, as in a
+    // dialog (Wine's radio button does not report the focus as a click).
+    if (code == BN_SETFOCUS && radio && !static_cast<RadioButton&>(control_).Checked() &&
+        ArrowKeyDown()) {
+      app_.Dispatch([this] { static_cast<RadioButton&>(control_).userClick(); });
+      return;
+    }
     if (code != BN_CLICKED) return;
+    // A radio button that the Tab key focuses reports a click of its own: passing through
+    // the group must not choose the action.
+    if (radio && GetKeyState(VK_TAB) < 0) return;
     app_.Dispatch([this] {
       if (control_.Kind() == ComponentKind::CheckBox) {
         static_cast<CheckBox&>(control_).userClick();
@@ -201,6 +245,13 @@ class ToggleButtonPeer final : public Win32ControlPeer {
   }
 
  private:
+  static bool ArrowKeyDown() {
+    for (int key : {VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT}) {
+      if (GetKeyState(key) < 0) return true;
+    }
+    return false;
+  }
+
   void ApplyOwn(Property what) override {
     const bool box = control_.Kind() == ComponentKind::CheckBox;
     switch (what) {
@@ -231,7 +282,7 @@ std::unique_ptr<Peer> MakeButtonPeer(Win32Application& app, Control& control) {
     case ComponentKind::CheckBox:
       return std::make_unique<ToggleButtonPeer>(app, control, BS_CHECKBOX);
     case ComponentKind::RadioButton:
-      return std::make_unique<ToggleButtonPeer>(app, control, BS_RADIOBUTTON);
+      return std::make_unique<ToggleButtonPeer>(app, control, BS_RADIOBUTTON | BS_NOTIFY);
     default:
       return nullptr;
   }

@@ -73,6 +73,17 @@ class FormPeer final : public Win32ControlPeer {
           }
         }
         return false;
+      case WM_COMMAND: {
+        // Enter and Esc that no control took: the dialog manager sends IDOK and IDCANCEL.
+        const WORD id = LOWORD(wParam);
+        if (lParam != 0 || (id != IDOK && id != IDCANCEL)) return false;
+        const DialogKey key = id == IDOK ? DialogKey::Enter : DialogKey::Escape;
+        if (form_.DialogKeyTarget(key) != nullptr) {
+          app_.Dispatch([this, key] { form_.PressDialogKey(key); });
+        }
+        result = 0;
+        return true;
+      }
       case Win32Application::kFirstActivation:
         if (!form_.Activated()) app_.Dispatch([this] { form_.FirstActivation(); });
         result = 0;
