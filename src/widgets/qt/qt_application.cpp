@@ -181,6 +181,12 @@ void QtApplication::RestoreWindows(Form* active) {
     const bool hiddenByUs = window->property("veltraneHidden").toBool();
     if (!hiddenByUs && !window->isMinimized()) continue;
     window->setProperty("veltraneHidden", QVariant());
+    // The window manager's report on a window that was iconified and then withdrawn may have
+    // put Qt's state back to normal while the window still carries the iconic start hint of
+    // the minimise (so it goes, when the window was never mapped before). A plain show would
+    // then map it iconic and it would never be seen. Going through minimised makes Qt write
+    // the hint afresh when the state comes back to normal.
+    if (hiddenByUs && !window->isMinimized()) window->setWindowState(Qt::WindowMinimized);
     window->showNormal();
   }
   if (focus != nullptr && focus->isVisible()) focus->activateWindow();
