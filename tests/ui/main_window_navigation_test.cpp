@@ -93,7 +93,6 @@ TEST_F(MainWindowTest, TheTrayTooltipShowsTheTimeLeftOfACountdown) {
   program.DelaySeconds.set(3700);
   program.Reboot = 1;
   alarm.PutProgram(4, program);
-  alarm.PutProgram(2, ShutDownDueAt(2, 12, 1, 2));  // Tuesday 12:01, 2 s
   state.SelectedProgram = 4;
   Start();  // Tuesday 12:00:00
   ASSERT_TRUE(app.click(window.SpeedButton8));
