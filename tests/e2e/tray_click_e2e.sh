@@ -69,7 +69,8 @@ click_docked_icon() {
     /Absolute upper-left Y/ { print "y=" $NF }
     /Width:/ { print "w=" $NF }
     /Height:/ { print "h=" $NF }')"
-  xdotool mousemove --sync $((x + w / 2)) $((y + h / 2)) click "$button"
+  # Off the icon first: a move to where the pointer already is never reports.
+  xdotool mousemove 0 0 sleep 0.1 mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.2 click "$button"
 }
 
 # Program 1: a countdown of an hour before a reboot, so it never runs out during a case.
