@@ -102,6 +102,11 @@ tray_case() {
       return
     fi
     window=$(main_window_of "$pid")
+    # In the tray the caption is left alone: the countdown shows in it before Minimize.
+    if [ "$way" = countdown ] &&
+      ! wait_until 10 "the countdown caption" caption_matches "$window" "$COUNTDOWN_PATTERN"; then
+      fail "$name: no countdown caption: \"$(caption_of "$window")\""
+    fi
     # Minimize: 81 x 33 at 16, 336 in the client area.
     xdotool mousemove --window "$window" 56 352 click 1
   fi
