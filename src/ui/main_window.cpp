@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "engine/exit_action.h"
 #include "ui/about_box.h"
 #include "ui/product_name.h"
 
@@ -128,8 +129,21 @@ void TMainWindow::BringWindowToFront() {
 void TMainWindow::Mini() {
   if (!app_.IsMinimized()) app_.Minimize();
   app_.HideTaskbarEntry();
-  RxTrayIcon1.SetHint(kProductName);
+  ShowTimeLeftInTray();
   RxTrayIcon1.SetActive(true);
+}
+
+// In the tray nobody sees the caption: the icon's tooltip says what a countdown will do and
+// when. Built only while the icon is there; the setter passes on only a changed text.
+void TMainWindow::ShowTimeLeftInTray() {
+  std::string hint = kProductName;
+  if (state_.ShutdownInProgress) {
+    const std::int64_t left =
+        std::int64_t{state_.CountdownEnd} - tick_.NowSeconds(state_.CountdownStart);
+    hint += std::string("\r\n") + ActionTitle(ExitFlags(state_.EditBuffer)) + " in " +
+            DescribeSpan(left);
+  }
+  RxTrayIcon1.SetHint(std::move(hint));
 }
 
 void TMainWindow::FormActivate() {
@@ -150,6 +164,7 @@ void TMainWindow::FormCloseQuery(bool& canClose) {
 
 void TMainWindow::Timer1Timer() {
   tick_.Timer1Timer();
+  if (RxTrayIcon1.Active()) ShowTimeLeftInTray();
 }
 
 void TMainWindow::SpeedButton1Click() {

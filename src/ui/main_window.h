@@ -171,6 +171,8 @@ class TMainWindow final : public widgets::Form, public CountdownWindow, public E
   std::array<widgets::Control*, 29> LockedControls();
   // One tick at once when the window comes back from the tray.
   void TickOnShow();
+  // The tray icon's tooltip: the title, and during a countdown what comes in how long.
+  void ShowTimeLeftInTray();
 
   widgets::Application& app_;
   TAlarm& alarm_;

@@ -169,7 +169,9 @@ void Application::SetNoticeChannel(NoticeChannel* channel) {
 }
 
 void Application::ShowNotice(const Notice& notice) {
-  if (notices_ == nullptr) return;
+  // Once the end is asked for, nobody is left to close the notice or to answer its Abort
+  // (a second instance runs its first activation, Now included, before its loop ends).
+  if (notices_ == nullptr || terminated_) return;
   notices_->Show(notice);
   noticeShown_ = true;
 }

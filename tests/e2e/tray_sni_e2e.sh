@@ -2,16 +2,18 @@
 # The tray of today's Linux desktops: a StatusNotifierItem registered with the panel's
 # org.kde.StatusNotifierWatcher (a python-dbusmock stand-in on the run's own session bus), on
 # a private X display, in dry-run mode. Minimize hides the window and registers the item (not
-# an X tray icon); the panel's Activate on the item brings the window back.
+# an X tray icon); the panel's Activate (left button) or ContextMenu (right button) on the item
+# brings the window back, also when the program started minimized.
 #
-#   tray_sni_e2e.sh VELTRANE
+#   tray_sni_e2e.sh VELTRANE SETTINGS_WRITER
 set -euo pipefail
 
-if [ $# -ne 1 ]; then
-  echo "usage: $0 VELTRANE" >&2
+if [ $# -ne 2 ]; then
+  echo "usage: $0 VELTRANE SETTINGS_WRITER" >&2
   exit 2
 fi
 VELTRANE=$1
+SETTINGS_WRITER=$2
 HERE=$(cd "$(dirname "$0")" && pwd)
 
 # shellcheck source=x_session.sh
@@ -50,6 +52,8 @@ registered_items() {
 }
 has_registered_item() { [ -n "$(registered_items)" ]; }
 no_visible_window() { ! has_visible_window "$1"; }
+# More items registered than REGISTERED, counted before.
+more_items() { (($(registered_items | wc -l) > REGISTERED)); }
 
 VELTRANE_DRY_RUN=1 "$VELTRANE" >"$WORK/app.out" 2>"$WORK/app.err" &
 APP=$!
@@ -72,15 +76,55 @@ fi
 no_docked_icon() { [ -z "$(docked_tray_icons)" ]; }
 check "no icon docked in the X tray" "an icon docked in trayer: $(docked_tray_icons)" no_docked_icon
 
-if [ -n "$ITEM" ]; then
+# The watcher stand-in keeps every item ever registered; each registration comes on a
+# connection of its own, so the newest is the one on show.
+# sni_call ITEM METHOD: what the panel sends for a click on the item (left: Activate, right
+# without a menu of ours: ContextMenu).
+sni_call() {
   # A name may carry the item's path after the bus name ("name/path"); Qt gives the name.
-  dbus-send --session --print-reply --dest="${ITEM%%/*}" /StatusNotifierItem \
-    org.kde.StatusNotifierItem.Activate int32:0 int32:0 >"$WORK/activate.out" 2>&1 ||
-    fail "Activate on $ITEM: $(cat "$WORK/activate.out")"
+  dbus-send --session --print-reply --dest="${1%%/*}" /StatusNotifierItem \
+    "org.kde.StatusNotifierItem.$2" int32:0 int32:0 >"$WORK/$2.out" 2>&1 ||
+    fail "$2 on $1: $(cat "$WORK/$2.out")"
+}
+
+if [ -n "$ITEM" ]; then
+  sni_call "$ITEM" Activate
   check "Activate on the item brought the window back" "the window stays hidden after Activate" \
     wait_until 10 "the window to come back" has_visible_window "$APP"
+  WINDOW=$(visible_window_of "$APP")
+  REGISTERED=$(registered_items | wc -l)
+  xdotool mousemove --window "$WINDOW" 56 352 click 1
+  if wait_until 10 "the window to go again" no_visible_window "$APP" &&
+    wait_until 10 "the item again" more_items; then
+    sni_call "$(registered_items | tail -n 1)" ContextMenu
+    check "ContextMenu (the right button) brought the window back" \
+      "the window stays hidden after ContextMenu" \
+      wait_until 10 "the window to come back" has_visible_window "$APP"
+  else
+    fail "a second Minimize did not go to the tray"
+  fi
 fi
 check "the program still runs" "the program ended" kill -0 "$APP"
+stop_process "$APP"
+
+# Started minimized: the window was never on the screen before the item's Activate.
+"$SETTINGS_WRITER" "$XDG_CONFIG_HOME/veltrane/VRN20.VRN" --start-minimized
+VELTRANE_DRY_RUN=1 "$VELTRANE" >"$WORK/started.out" 2>"$WORK/started.err" &
+APP=$!
+PIDS+=("$APP")
+REGISTERED=$(registered_items | wc -l)
+if wait_until 30 "an item of the minimized start" more_items; then
+  check "started minimized: no window on the screen" "started minimized shows its window" \
+    no_visible_window "$APP"
+  sni_call "$(registered_items | tail -n 1)" Activate
+  check "started minimized: Activate brought the window back" \
+    "started minimized: the window stays away after Activate" \
+    wait_until 10 "the window to come back" has_visible_window "$APP"
+else
+  fail "started minimized: no StatusNotifierItem registered"
+fi
+check "started minimized: the program still runs" "started minimized: the program ended" \
+  kill -0 "$APP"
 
 if ((FAILURES > 0)); then
   echo "--- stderr of the program:" >&2

@@ -87,6 +87,49 @@ TEST_F(MainWindowTest, TheCountdownGoesOnInTheTray) {
   EXPECT_TRUE(window.Timer1.Enabled());
 }
 
+// The caption is out of sight in the tray: the icon's tooltip says what comes in how long, a
+// new text only when the shown time changes, and the plain title again when idle.
+TEST_F(MainWindowTest, TheTrayTooltipShowsTheTimeLeftOfACountdown) {
+  ShutdownProgram program;
+  program.DelaySeconds.set(3700);
+  program.Reboot = 1;
+  alarm.PutProgram(4, program);
+  state.SelectedProgram = 4;
+  Start();  // Tuesday 12:00:00
+  ASSERT_TRUE(app.click(window.SpeedButton8));
+  window.Mini();
+  EXPECT_EQ(window.RxTrayIcon1.Hint(), "Veltrane 2.0.2\r\nRestart in 1 h 1 min 40 s");
+  const std::size_t hidden = Mark();
+  Wait(1000);
+  EXPECT_EQ(window.RxTrayIcon1.Hint(), "Veltrane 2.0.2\r\nRestart in 1 h 1 min 39 s");
+  Wait(61'000);
+  EXPECT_EQ(window.RxTrayIcon1.Hint(), "Veltrane 2.0.2\r\nRestart in 1 h 0 min 38 s");
+  EXPECT_EQ(PeerCallsSince(hidden, "RxTrayIcon1.Hint").size(), 62u) << "one a second";
+
+  // Back on the screen, the caption says the same.
+  ASSERT_TRUE(app.clickTray(window.RxTrayIcon1));
+  EXPECT_EQ(window.Caption(), "Shutdown in progress - time left: 1 h, 0 min, 38 sec.");
+}
+
+TEST_F(MainWindowTest, TheTrayTooltipIsTheTitleWhileIdleAndAfterARefusedAction) {
+  alarm.PutProgram(2, ShutDownDueAt(2, 12, 1, 3));  // Tuesday 12:01, 3 s
+  fake.failOnce("ExitWindowsEx");
+  Start();  // Tuesday 12:00:00
+  ASSERT_TRUE(app.click(window.SpeedButton5));
+  const std::size_t hidden = Mark();
+  Wait(59'500);
+  EXPECT_EQ(window.RxTrayIcon1.Hint(), "Veltrane 2.0.2");
+  EXPECT_TRUE(PeerCallsSince(hidden, "RxTrayIcon1.Hint").empty()) << "idle: nothing changes";
+  Wait(1000);  // 12:01:00.5: the countdown starts in the tray
+  ASSERT_TRUE(state.ShutdownInProgress);
+  EXPECT_EQ(window.RxTrayIcon1.Hint(), "Veltrane 2.0.2\r\nShut down in 3 s");
+  Wait(4000);  // run out and refused: the window is back, idle again
+  ASSERT_FALSE(state.ShutdownInProgress);
+  ASSERT_EQ(fake.exitRequests.size(), 1u);
+  ASSERT_TRUE(app.click(window.SpeedButton5));
+  EXPECT_EQ(window.RxTrayIcon1.Hint(), "Veltrane 2.0.2");
+}
+
 // In the tray the clock only needs to look for a due program, once a minute at the minute's
 // start; the caption nobody sees is left alone and is current again the moment it shows.
 TEST_F(MainWindowTest, InTheTrayTheClockWakesForTheMinuteAndIsCurrentOnceShown) {

@@ -129,5 +129,54 @@ TEST_F(MainWindowTest, CountdownNoticeGoesWhenTheCountdownEnds) {
   EXPECT_FALSE(app.chooseNoticeAbort()) << "nothing left to abort";
 }
 
+// A second start with a program number runs its first activation, Now included, before its
+// loop ends at the first turn: a notice sent then would outlive the process, with an Abort
+// that nobody answers.
+TEST_F(MainWindowTest, ASecondInstanceSendsNoNotice) {
+  alarm.PutProgram(3, ShutDownDueAt(2, 9, 0, 900));
+  state.SelectedProgram = 3;
+  state.RunNowAtStart = true;
+  app.Terminate();  // what start-up asks for when another instance runs
+  Start();
+  EXPECT_TRUE(app.notices.empty());
+  EXPECT_FALSE(app.chooseNoticeAbort()) << "no notice to answer";
+  Wait(3000);
+  EXPECT_TRUE(fake.exitRequests.empty());
+  EXPECT_FALSE(SettingsSaved());
+}
+
+// Every end takes the countdown's notice away: Abort, a request to close from outside, the end of
+// the session.
+struct NoticeEnd {
+  const char* name;
+  void (*make)(widgets::PlainApplication& app, TMainWindow& window);
+};
+
+class CountdownNoticeEndTest : public MainWindowTest,
+                               public ::testing::WithParamInterface<NoticeEnd> {};
+
+TEST_P(CountdownNoticeEndTest, ClosesTheNotice) {
+  alarm.PutProgram(1, ShutDownDueAt(2, 9, 0, 900));
+  Start();
+  ASSERT_TRUE(app.click(window.SpeedButton8));
+  ASSERT_EQ(app.notices.size(), 1u);
+  ASSERT_EQ(app.noticesClosed, 0);
+  GetParam().make(app, window);
+  EXPECT_TRUE(app.Terminated());
+  EXPECT_EQ(app.noticesClosed, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, CountdownNoticeEndTest,
+    ::testing::Values(NoticeEnd{"Abort",
+                                [](widgets::PlainApplication& app, TMainWindow& window) {
+                                  ASSERT_TRUE(app.click(window.SpeedButton6));
+                                }},
+                      NoticeEnd{"SignalToClose", [](widgets::PlainApplication& app,
+                                                    TMainWindow&) { app.CloseFromOutside(); }},
+                      NoticeEnd{"EndOfSession", [](widgets::PlainApplication& app,
+                                                   TMainWindow&) { app.endSession(); }}),
+    [](const ::testing::TestParamInfo<NoticeEnd>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace veltrane::testing

@@ -524,6 +524,35 @@ TEST_F(Win32WidgetsTest, TheTrayIconIsAddedAgainOnTaskbarCreatedAndItsClickReach
   EXPECT_EQ(calls, (std::vector<DWORD>{NIM_ADD, NIM_ADD, NIM_DELETE}));
 }
 
+// A countdown changes the tooltip once a second: the shown icon's tip alone is changed, the
+// icon is not made again; an icon not shown is left alone until it is added, with the tip.
+TEST_F(Win32WidgetsTest, ANewTooltipChangesOnlyTheTipOfTheShownIcon) {
+  struct Call {
+    DWORD action;
+    UINT flags;
+    std::string tip;
+    bool operator==(const Call&) const = default;
+  };
+  std::vector<Call> calls;
+  app.SetNotifyIconHook([&](DWORD action, const NOTIFYICONDATAA& data) {
+    if ((data.uFlags & NIF_INFO) == 0) calls.push_back({action, data.uFlags, data.szTip});
+    return true;
+  });
+  TrayIcon tray{form, "TrayIcon1"};
+  tray.SetIcon(Bitmap{16, 16, std::vector<std::uint32_t>(256, 0xFF0000FFu)});
+  ShowForm();
+  tray.SetHint("Veltrane 2.0.2\r\nRestart in 10 s");
+  EXPECT_TRUE(calls.empty()) << "no icon while inactive";
+  tray.SetActive(true);
+  tray.SetHint("Veltrane 2.0.2\r\nRestart in 9 s");
+  tray.SetHint("Veltrane 2.0.2\r\nRestart in 9 s");
+  tray.SetHint("Veltrane 2.0.2");
+  const UINT added = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  EXPECT_EQ(calls, (std::vector<Call>{{NIM_ADD, added, "Veltrane 2.0.2\r\nRestart in 10 s"},
+                                      {NIM_MODIFY, NIF_TIP, "Veltrane 2.0.2\r\nRestart in 9 s"},
+                                      {NIM_MODIFY, NIF_TIP, "Veltrane 2.0.2"}}));
+}
+
 // Accessibility clients (oleacc's standard proxies) read a window's text as its name.
 TEST_F(Win32WidgetsTest, DrawnControlsGiveAccessibilityClientsTheirNamesAsWindowTexts) {
   SpeedButton lamp{group, "Lamp"};

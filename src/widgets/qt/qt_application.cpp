@@ -9,6 +9,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <cstdio>
 #include <cstdlib>
 
@@ -181,6 +182,12 @@ void QtApplication::RestoreWindows(Form* active) {
     const bool hiddenByUs = window->property("veltraneHidden").toBool();
     if (!hiddenByUs && !window->isMinimized()) continue;
     window->setProperty("veltraneHidden", QVariant());
+    // The window manager's report on a window that was iconified and then withdrawn may have
+    // put Qt's state back to normal while the window still carries the iconic start hint of
+    // the minimise (so it goes, when the window was never mapped before). A plain show would
+    // then map it iconic and it would never be seen. Going through minimised makes Qt write
+    // the hint afresh when the state comes back to normal.
+    if (hiddenByUs && !window->isMinimized()) window->setWindowState(Qt::WindowMinimized);
     window->showNormal();
   }
   if (focus != nullptr && focus->isVisible()) focus->activateWindow();
@@ -193,9 +200,18 @@ void QtApplication::ActivateWindow(Form& form) {
   window->activateWindow();
   // A Wayland compositor decides itself whether a window may take the focus, and without a
   // token from a user's action it mostly refuses; the urgency hint at least marks the window
-  // in the taskbar.
+  // in the taskbar where Qt passes it on. Qt asks for an activation token only after input
+  // has reached the program, so a countdown that starts while the user works elsewhere asks
+  // for nothing. A window mapped afresh is one that compositors (sway, weston) put in front
+  // and focus: a window already on the screen and not active is unmapped and mapped again.
+  // One just shown (back from the tray) is left alone: the click there brought a token.
   if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
     QApplication::alert(window);
+    const QWindow* handle = window->windowHandle();
+    if (handle != nullptr && handle->isExposed() && !window->isActiveWindow()) {
+      window->hide();
+      window->show();
+    }
   }
 }
 

@@ -53,13 +53,18 @@ class TimerPeer final : public QtPeer {
 class TrayIconPeer final : public QtPeer {
  public:
   TrayIconPeer(QtApplication& app, TrayIcon& icon) : icon_(icon) {
-    QObject::connect(
-        &tray_, &QSystemTrayIcon::activated, &tray_,
-        [&app, &icon](QSystemTrayIcon::ActivationReason reason) {
-          if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context) {
-            app.Dispatch([&icon] { icon.userClick(); });
-          }
-        });
+    QObject::connect(&tray_, &QSystemTrayIcon::activated, &tray_,
+                     [this, &app, &icon](QSystemTrayIcon::ActivationReason reason) {
+                       if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::Context)
+                         return;
+                       // The click hides the icon, and on an X tray that deletes the widget that is
+                       // still handling the press (a right press goes on to a context-menu event
+                       // for it). The click runs once Qt is done with the event; a second click of
+                       // the same press (double click) finds the icon gone.
+                       QTimer::singleShot(0, &tray_, [&app, &icon] {
+                         if (icon.Active()) app.Dispatch([&icon] { icon.userClick(); });
+                       });
+                     });
     Changed(Property::Icon);
     Changed(Property::Hint);
   }

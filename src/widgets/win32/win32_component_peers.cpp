@@ -64,8 +64,11 @@ class TrayIconPeer final : public Win32Peer {
         }
         break;
       case Property::Icon:
-      case Property::Hint:
         if (shown_) Notify(NIM_MODIFY);
+        break;
+      case Property::Hint:
+        // Once a second during a countdown: the tip alone, the icon stays as it is.
+        if (shown_) NotifyTip();
         break;
       default:
         break;
@@ -108,10 +111,24 @@ class TrayIconPeer final : public Win32Peer {
       data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
       data.uCallbackMessage = Win32Application::kTrayMessage;
       data.hIcon = handle_;
-      const std::string& hint = icon_.Hint();
-      std::memcpy(data.szTip, hint.data(), std::min(hint.size(), sizeof(data.szTip) - 1));
+      CopyTip(data);
     }
     return app_.NotifyIcon(action, data);
+  }
+
+  void NotifyTip() {
+    NOTIFYICONDATAA data{};
+    data.cbSize = sizeof(data);
+    data.hWnd = app_.Handle();
+    data.uID = id_;
+    data.uFlags = NIF_TIP;
+    CopyTip(data);
+    app_.NotifyIcon(NIM_MODIFY, data);
+  }
+
+  void CopyTip(NOTIFYICONDATAA& data) const {
+    const std::string& hint = icon_.Hint();
+    std::memcpy(data.szTip, hint.data(), std::min(hint.size(), sizeof(data.szTip) - 1));
   }
 
   Win32Application& app_;

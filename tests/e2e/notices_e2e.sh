@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# A real notification daemon (dunst) on a private X display and the run's own session bus, the
+# exit request in dry-run mode. A countdown's notice is shown while it runs and gone once it
+# ends, whichever way it ends: Abort in the window, Abort in the notice (dunst's menu of
+# actions, answered by a stand-in for dmenu), a termination signal. A second start with a
+# program number, while one instance runs, sends no notice at all. No notice is left after any
+# run.
+#
+#   notices_e2e.sh VELTRANE SETTINGS_WRITER
+set -euo pipefail
+
+if [ $# -ne 2 ]; then
+  echo "usage: $0 VELTRANE SETTINGS_WRITER" >&2
+  exit 2
+fi
+VELTRANE=$1
+SETTINGS_WRITER=$2
+HERE=$(cd "$(dirname "$0")" && pwd)
+
+# shellcheck source=x_session.sh
+source "$HERE/x_session.sh"
+# shellcheck source=e2e_checks.sh
+source "$HERE/e2e_checks.sh"
+x_session_own_bus "$0" "$@"
+
+for tool in dunst dunstctl; do
+  command -v "$tool" >/dev/null || { echo "missing tool: $tool" >&2; exit 1; }
+done
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/veltrane-notices.XXXXXX")
+APP_PIDS=()
+cleanup() {
+  local pid
+  for pid in "${APP_PIDS[@]}"; do stop_process "$pid"; done
+  x_session_stop
+  if [ "${KEEP_E2E_FOLDER:-0}" = 1 ]; then echo "kept $WORK"; else rm -rf "$WORK"; fi
+}
+trap cleanup EXIT
+
+export XDG_CONFIG_HOME="$WORK/config"
+SETTINGS="$XDG_CONFIG_HOME/veltrane/VRN20.VRN"
+mkdir -p "$XDG_CONFIG_HOME/veltrane"
+x_session_start
+
+# dunst offers a notice's actions through dmenu; the stand-in keeps the menu it was given and
+# picks the Abort line, as a user would.
+cat >"$WORK/pick_abort" <<EOF
+#!/bin/sh
+cat >"$WORK/menu"
+grep -m 1 '^#Abort ' "$WORK/menu"
+EOF
+chmod +x "$WORK/pick_abort"
+cat >"$WORK/dunstrc" <<EOF
+[global]
+    dmenu = $WORK/pick_abort
+EOF
+# Asked without starting the service: D-Bus would start a dunst of its own, without a display.
+dunst_ready() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.GetNameOwner string:org.freedesktop.Notifications
+}
+dunst -config "$WORK/dunstrc" >"$WORK/dunst.log" 2>&1 &
+X_SESSION_PIDS+=($!)
+wait_until 20 "dunst on the session bus" dunst_ready
+
+# Notices on the screen or waiting for room: what a user still has to deal with.
+open_notices() { echo $(($(dunstctl count displayed) + $(dunstctl count waiting))); }
+notices_are() { [ "$(open_notices)" = "$1" ]; }
+# Every notice dunst was given: open ones and those in its history.
+all_notices() { echo $(($(open_notices) + $(dunstctl count history))); }
+
+# Program 1: a countdown of an hour before a reboot, so it never runs out during a case.
+"$SETTINGS_WRITER" "$SETTINGS" --program 1 --delay 3600 --action reboot
+
+start_program() {
+  local log=$1
+  shift
+  VELTRANE_DRY_RUN=1 "$VELTRANE" "$@" >"$WORK/$log.out" 2>"$WORK/$log.err" &
+  STARTED_PID=$!
+  APP_PIDS+=("$STARTED_PID")
+}
+
+# countdown_case NAME HOW: starts a countdown of program 1, sees its one notice, ends the run
+# as HOW says ("window", "notice" or "signal") and sees the notice go with it.
+countdown_case() {
+  local name=$1 how=$2 pid window
+  echo "== $name"
+  start_program "$name" 1
+  pid=$STARTED_PID
+  if ! wait_until 30 "the countdown window" has_window_with_caption "$pid" "$COUNTDOWN_PATTERN"; then
+    fail "$name: no countdown window"
+    stop_process "$pid"
+    return
+  fi
+  window=$(window_with_caption "$pid" "$COUNTDOWN_PATTERN")
+  if wait_until 10 "the countdown's notice" notices_are 1; then
+    pass "$name: the countdown's notice is shown"
+  else
+    fail "$name: $(open_notices) notices open during the countdown, not 1"
+  fi
+  case $how in
+    window) xdotool mousemove --window "$window" 296 352 click 1 ;;  # Abort: 81 x 33 at 256, 336
+    notice) dunstctl context ;;
+    signal) kill -TERM "$pid" ;;
+  esac
+  if wait_for_end "$pid" 20; then
+    check "$name: the run ended cleanly" "$name: it ended with status $ENDED_STATUS" \
+      [ "$ENDED_STATUS" = 0 ]
+  else
+    fail "$name: the run goes on 20 s after the end was asked for"
+    stop_process "$pid"
+  fi
+  if grep -q 'dry run' "$WORK/$name.err"; then fail "$name: an action was requested"; fi
+  check "$name: no notice is left" "$name: $(open_notices) notices left open" \
+    wait_until 10 "the notice to go" notices_are 0
+}
+
+countdown_case abort-in-window window
+countdown_case abort-in-notice notice
+grep -q '^#Abort ' "$WORK/menu" 2>/dev/null ||
+  fail "abort-in-notice: dunst's menu held no Abort: $(cat "$WORK/menu" 2>/dev/null)"
+countdown_case termination-signal signal
+
+echo "== second start with a program number"
+start_program idle
+FIRST=$STARTED_PID
+if wait_until 30 "the first instance's clock" has_window_with_caption "$FIRST" "$IDLE_PATTERN"; then
+  sent_before=$(all_notices)
+  start_program second 1
+  SECOND=$STARTED_PID
+  if wait_for_end "$SECOND" 30; then
+    check "the second start ended by itself" "the second start ended with status $ENDED_STATUS" \
+      [ "$ENDED_STATUS" = 0 ]
+  else
+    fail "the second start still runs after 30 s"
+    stop_process "$SECOND"
+  fi
+  # A notice would have reached dunst before the second start ended; give a late one a moment.
+  sleep 1
+  check "the second start left no notice open" "$(open_notices) notices open after the second start" \
+    notices_are 0
+  check "the second start sent no notice" \
+    "the second start sent $(($(all_notices) - sent_before)) notices" \
+    [ "$(all_notices)" = "$sent_before" ]
+  check "the first instance goes on idle" "the first instance ended or counts down" \
+    has_window_with_caption "$FIRST" "$IDLE_PATTERN"
+else
+  fail "the first instance shows no clock"
+fi
+stop_process "$FIRST"
+check "no notice is left after the runs" "$(open_notices) notices left open" notices_are 0
+
+if ((FAILURES > 0)); then
+  echo "--- dunst:" >&2
+  cat "$WORK/dunst.log" >&2 || true
+  echo "$FAILURES check(s) failed" >&2
+  exit 1
+fi
+echo "all notice checks passed"
