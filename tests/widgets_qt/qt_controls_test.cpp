@@ -201,8 +201,8 @@ class QtControlsTest : public QObject {
     QCOMPARE(QtApplication::WidgetOf(window.lamp)->font().pixelSize(), 17);
   }
 
-  // Each control shows the font it has, whether it takes it from its container (the same
-  // font, another colour) or sets it, and keeps it when a container's font changes later.
+  // Each control shows the font it has, the same as its container's (another colour) or its
+  // own, and keeps it when a container's font changes later.
   void everyControlShowsItsOwnFontThroughItsContainersChanges() {
     Window window(*app_);
     auto fontOf = [](const char* face, int pixels, bool bold, Color color) {
@@ -260,9 +260,6 @@ class QtControlsTest : public QObject {
         }
       }
     }
-    // Equal to their group box's font, the controls took it without setting their own.
-    QVERIFY(!QtApplication::WidgetOf(window.check)->testAttribute(Qt::WA_SetFont));
-    QVERIFY(!QtApplication::WidgetOf(window.label)->testAttribute(Qt::WA_SetFont));
   }
 
   void captionsLoseTheirAcceleratorMarksOnly() {

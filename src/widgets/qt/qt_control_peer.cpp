@@ -9,25 +9,6 @@
 
 namespace veltrane::widgets {
 
-namespace {
-
-// Setting a font costs a resolve and an event for the widget and each of its children, and
-// most controls ask for the font their container already has (only their colour differs): those
-// inherit it instead, and take it explicitly again only if the container's font moves away.
-void SetFontUnlessInherited(const Control& control, QWidget& widget, QtApplication& app) {
-  const QFont own = ToQFont(control.GetFont(), ToQString(app.MsSansSerifFamily()),
-                            ToQString(app.MsSansSerifStandInFamily()));
-  const QWidget* parent = widget.parentWidget();
-  // What the widget would show with its own font: its settings over the container's.
-  if (parent != nullptr && own.resolve(parent->font()) == parent->font()) {
-    if (widget.testAttribute(Qt::WA_SetFont)) widget.setFont(QFont());
-    return;
-  }
-  widget.setFont(own);
-}
-
-}  // namespace
-
 QtControlPeer::QtControlPeer(QtApplication& app, Control& control) : app_(app), control_(control) {}
 
 QtControlPeer::~QtControlPeer() {
@@ -80,7 +61,8 @@ void QtControlPeer::Apply(Property what) {
     case Property::Font:
       if (control_.HasOwnFont()) {
         const Font& font = control_.GetFont();
-        SetFontUnlessInherited(control_, *widget_, app_);
+        widget_->setFont(ToQFont(font, ToQString(app_.MsSansSerifFamily()),
+                                 ToQString(app_.MsSansSerifStandInFamily())));
         QPalette palette = widget_->palette();
         const QColor color = ToQColor(font.color);
         // An edit's font colours only its text; elsewhere it also reaches the children that
@@ -93,17 +75,6 @@ void QtControlPeer::Apply(Property what) {
           SetEnabledColor(palette, QPalette::ButtonText, color);
         }
         widget_->setPalette(palette);
-        // A child whose font was equal to this one's took it by inheritance; now that this
-        // one may differ, each child decides again.
-        if (const auto* container = dynamic_cast<const Container*>(&control_)) {
-          for (const Control* child : container->Children()) {
-            QWidget* childWidget = QtApplication::WidgetOf(*child);
-            if (child->HasOwnFont() && childWidget != nullptr &&
-                childWidget->parentWidget() == widget_) {
-              SetFontUnlessInherited(*child, *childWidget, app_);
-            }
-          }
-        }
       }
       break;
     case Property::TabStop:
