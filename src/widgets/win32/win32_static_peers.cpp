@@ -146,7 +146,9 @@ class LabelPeer final : public PaintedPeer {
 
   bool Message(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result) override {
     if (message == WM_GETFONT) {
-      result = reinterpret_cast<LRESULT>(TextFont());
+      HDC dc = GetDC(window_);
+      result = reinterpret_cast<LRESULT>(TextFont(dc));
+      ReleaseDC(window_, dc);
       return true;
     }
     return PaintedPeer::Message(message, wparam, lparam, result);
@@ -156,8 +158,9 @@ class LabelPeer final : public PaintedPeer {
   // The label's font, or where its caption is one line in a place one line high and the
   // scaled letters come out a few pixels wider than the scaled place (the heading at 144 dpi),
   // the same font a little narrower: wrapped, the last word would fall onto a line that is
-  // never seen, and cut, it would lose its right end.
-  HFONT TextFont() {
+  // never seen, and cut, it would lose its right end. Measured on the device context at hand
+  // (the paint's own), so that a paint asks for no other.
+  HFONT TextFont(HDC dc) {
     HFONT font = FontHandle();
     const std::string& caption = label_.Caption();
     RECT area{};
@@ -166,7 +169,6 @@ class LabelPeer final : public PaintedPeer {
     if (narrowedFor_ == std::make_tuple(font, caption, area.right)) {
       return narrowed_ != nullptr ? narrowed_ : font;
     }
-    HDC dc = GetDC(window_);
     HGDIOBJ old = SelectObject(dc, font);
     TEXTMETRICA metrics{};
     GetTextMetricsA(dc, &metrics);
@@ -180,9 +182,11 @@ class LabelPeer final : public PaintedPeer {
     if (wide > area.right && area.bottom < 2 * metrics.tmHeight) {
       LOGFONTA shape{};
       GetObjectA(font, sizeof(shape), &shape);
-      // Hinted letters do not narrow in proportion: a step or two more may be needed.
-      for (shape.lfWidth = metrics.tmAveCharWidth * area.right / wide; shape.lfWidth > 0;
-           --shape.lfWidth) {
+      // Hinted letters do not narrow in proportion: a step or two more may be needed. Never
+      // more than a quarter narrower, however long the caption.
+      for (shape.lfWidth = metrics.tmAveCharWidth * area.right / wide;
+           shape.lfWidth >= metrics.tmAveCharWidth * 3 / 4; --shape.lfWidth) {
+        SelectObject(dc, font);  // a font still selected cannot be deleted
         if (fitted != font) DeleteObject(fitted);
         fitted = CreateFontIndirectA(&shape);
         if (fitted == nullptr) {
@@ -194,7 +198,6 @@ class LabelPeer final : public PaintedPeer {
       }
     }
     SelectObject(dc, old);
-    ReleaseDC(window_, dc);
     if (narrowed_ != nullptr) DeleteObject(narrowed_);
     narrowed_ = fitted != font ? fitted : nullptr;
     narrowedFor_ = std::make_tuple(font, caption, area.right);
@@ -203,7 +206,7 @@ class LabelPeer final : public PaintedPeer {
 
   void Paint(HDC dc, const RECT& area) override {
     FillRect(dc, &area, app_.Gdi().Brush(Background()));
-    HGDIOBJ old = SelectObject(dc, TextFont());
+    HGDIOBJ old = SelectObject(dc, TextFont(dc));
     SetBkMode(dc, TRANSPARENT);
     const UINT align = label_.GetAlignment() == Alignment::Center  ? DT_CENTER
                        : label_.GetAlignment() == Alignment::Right ? DT_RIGHT
