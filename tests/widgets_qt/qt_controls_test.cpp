@@ -202,6 +202,67 @@ class QtControlsTest : public QObject {
     QCOMPARE(QtApplication::WidgetOf(window.lamp)->font().pixelSize(), 17);
   }
 
+  // Each control shows the font it has, the same as its container's (another colour) or its
+  // own, and keeps it when a container's font changes later.
+  void everyControlShowsItsOwnFontThroughItsContainersChanges() {
+    Window window(*app_);
+    auto fontOf = [](const char* face, int pixels, bool bold, Color color) {
+      Font font;
+      font.face = face;
+      font.pixels = pixels;
+      font.bold = bold;
+      font.color = color;
+      return font;
+    };
+    const Font boldNavy = fontOf("Arial", 11, true, colors::Navy);
+    const Font boldBlack = fontOf("Arial", 11, true, colors::Black);
+    const Font large = fontOf("Arial", 16, false, colors::Black);
+    struct Step {
+      const char* what;
+      Control* control;
+      Font font;
+    };
+    const std::vector<Step> steps = {
+        {"the group box bold", &window.group, boldNavy},
+        {"its controls the same font in black", &window.check, boldBlack},
+        {"", &window.label, boldBlack},
+        {"", &window.lamp, boldBlack},
+        {"", &window.edit, boldBlack},
+        {"the panel the same font too", &window.panel, boldBlack},
+        {"show", nullptr, {}},
+        {"the group box larger, regular", &window.group, large},
+        {"the panel larger", &window.panel, large},
+        {"the group box bold again", &window.group, boldNavy},
+        {"the panel back", &window.panel, boldBlack},
+        {"the form larger", &window.form, large},
+    };
+    const std::vector<Control*> controls = {
+        &window.form,   &window.panel, &window.group, &window.lamp, &window.check,
+        &window.radio1, &window.label, &window.edit,  &window.spin, &window.far};
+    for (const Step& step : steps) {
+      if (step.control == nullptr) {
+        ShowAndSettle(window);
+      } else {
+        step.control->SetFont(step.font);
+      }
+      for (const Control* control : controls) {
+        const QFont expected = ToQFont(control->GetFont(), ToQString(app_->MsSansSerifFamily()),
+                                       ToQString(app_->MsSansSerifStandInFamily()));
+        const QFont shown = QtApplication::WidgetOf(*control)->font();
+        if (shown.pixelSize() != expected.pixelSize() || shown.bold() != expected.bold() ||
+            shown.family() != expected.family()) {
+          QFAIL(qPrintable(QStringLiteral("after \"%1\": %2 shows %3 px%4, has %5 px%6")
+                               .arg(QString::fromLatin1(step.what))
+                               .arg(ToQString(control->Name()))
+                               .arg(shown.pixelSize())
+                               .arg(shown.bold() ? " bold" : "")
+                               .arg(expected.pixelSize())
+                               .arg(expected.bold() ? " bold" : "")));
+        }
+      }
+    }
+  }
+
   void captionsLoseTheirAcceleratorMarksOnly() {
     struct Case {
       const char* name;

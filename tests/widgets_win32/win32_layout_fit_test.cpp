@@ -125,6 +125,69 @@ std::vector<int> RightmostInkOfRows(HWND control, int fromColumn) {
   return rightmost;
 }
 
+// The control's picture as it paints itself into a bitmap of its own, top-down rows.
+std::vector<std::uint32_t> PictureOf(HWND control, int& width, int& height) {
+  RECT client{};
+  GetClientRect(control, &client);
+  width = client.right;
+  height = client.bottom;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP picture = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(dc, picture);
+  SendMessageA(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+  GdiFlush();
+  const auto* pixels = static_cast<const std::uint32_t*>(bits);
+  std::vector<std::uint32_t> copy(pixels, pixels + static_cast<std::size_t>(width) * height);
+  SelectObject(dc, old);
+  DeleteObject(picture);
+  DeleteDC(dc);
+  return copy;
+}
+
+// The smallest rectangle, in the container's coordinates, that holds every pixel of the
+// label's text: the pixels that differ from its background (the colour it fills at its top
+// left corner, which no caption here reaches). Empty when nothing is drawn.
+RECT InkOf(HWND label) {
+  int width = 0;
+  int height = 0;
+  const std::vector<std::uint32_t> pixels = PictureOf(label, width, height);
+  RECT ink{width, height, 0, 0};
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (pixels[static_cast<std::size_t>(y) * width + x] == pixels[0]) continue;
+      ink.left = std::min<LONG>(ink.left, x);
+      ink.top = std::min<LONG>(ink.top, y);
+      ink.right = std::max<LONG>(ink.right, x + 1);
+      ink.bottom = std::max<LONG>(ink.bottom, y + 1);
+    }
+  }
+  if (ink.left >= ink.right) return RECT{};
+  MapWindowPoints(label, GetParent(label), reinterpret_cast<POINT*>(&ink), 2);
+  return ink;
+}
+
+RECT PlaceInParent(HWND control) {
+  RECT frame{};
+  GetWindowRect(control, &frame);
+  MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&frame), 2);
+  return frame;
+}
+
+// Whether the first window lies above the second among their siblings.
+bool Above(HWND upper, HWND lower) {
+  for (HWND w = GetWindow(upper, GW_HWNDNEXT); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (w == lower) return true;
+  }
+  return false;
+}
+
 // The faces the layout is checked in: as the layout names them (MS Sans Serif, a bitmap face on
 // Windows and in a Wine prefix with Wine's own fonts), and a TrueType stand-in of the same
 // size (Arial; Liberation Sans under Wine), which is what a Wine prefix without Wine's own
@@ -310,6 +373,63 @@ TEST_P(Win32LayoutFitTest, EveryLabelCaptionFitsItsPlace) {
     const HWND handle = Window(*label);
     const SIZE extent = TextExtent(handle, FontOf(*label), Shown(label->Caption()));
     EXPECT_LE(extent.cx, ClientWidth(handle)) << label->Name() << " \"" << label->Caption() << "\"";
+  }
+}
+
+// A label wraps its caption at spaces where the caption is wider than the label: every line
+// it then needs must fit its height, or the words after the break are never seen (the
+// heading's "#" at 144 dpi).
+TEST_P(Win32LayoutFitTest, EveryLabelsCaptionFitsOnTheLinesItHas) {
+  aboutBox.Show();
+  app.ProcessMessages();
+  int labels = 0;
+  for (const widgets::Container* container : ContainersOf({&window, &aboutBox})) {
+    for (const widgets::Control* control : container->Children()) {
+      const auto* label = dynamic_cast<const widgets::Label*>(control);
+      if (label == nullptr || label->Caption().empty()) continue;
+      ++labels;
+      const HWND handle = Window(*label);
+      ASSERT_NE(handle, nullptr) << label->Name();
+      // The font the label draws with, which may be narrower than the layout's.
+      const auto drawn = reinterpret_cast<HFONT>(SendMessageA(handle, WM_GETFONT, 0, 0));
+      ASSERT_NE(drawn, nullptr) << label->Name();
+      HDC dc = GetDC(handle);
+      HGDIOBJ old = SelectObject(dc, drawn);
+      RECT needed{0, 0, ClientWidth(handle), 0};
+      DrawTextA(dc, label->Caption().c_str(), -1, &needed, DT_CALCRECT | DT_WORDBREAK);
+      SelectObject(dc, old);
+      ReleaseDC(handle, dc);
+      RECT client{};
+      GetClientRect(handle, &client);
+      EXPECT_LE(needed.bottom, client.bottom)
+          << label->Name() << " \"" << label->Caption() << "\" in " << FaceOf(handle, drawn)
+          << " needs " << needed.bottom << " rows, is " << client.bottom << "; one line is "
+          << TextExtent(handle, drawn, label->Caption()).cx << " wide, the label " << client.right;
+    }
+  }
+  EXPECT_GT(labels, 10);
+}
+
+// A label fills its whole place before it draws its caption, so where two labels overlap, the
+// upper one must not cover any of the lower one's text.
+TEST_P(Win32LayoutFitTest, NoLabelCoversTheTextOfAnother) {
+  aboutBox.Show();
+  app.ProcessMessages();
+  for (const widgets::Container* container : ContainersOf({&window, &aboutBox})) {
+    for (const widgets::Control* upper : container->Children()) {
+      if (upper->Kind() != widgets::ComponentKind::Label) continue;
+      for (const widgets::Control* lower : container->Children()) {
+        if (lower == upper || lower->Kind() != widgets::ComponentKind::Label) continue;
+        if (!Above(Window(*upper), Window(*lower))) continue;
+        const RECT cover = PlaceInParent(Window(*upper));
+        const RECT ink = InkOf(Window(*lower));
+        RECT covered{};
+        EXPECT_FALSE(IntersectRect(&covered, &cover, &ink))
+            << upper->Name() << " covers rows " << covered.top << " to " << covered.bottom
+            << ", columns " << covered.left << " to " << covered.right << " of " << lower->Name()
+            << "'s text";
+      }
+    }
   }
 }
 

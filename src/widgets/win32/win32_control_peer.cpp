@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -213,13 +214,19 @@ bool PaintsOnly(const Control& control) {
          kind == ComponentKind::Image;
 }
 
-// The stacking order is the Tab order: the windows of a container from the top down.
+// The stacking order is the Tab order: the windows of a container from the top down. Among
+// the controls that only paint, a later one paints over an earlier one where they overlap
+// (the heading's number over the heading's last column, the Info dialog's note over the
+// product name's lowest rows), as a form paints such controls in the order they were made.
 void OrderChildren(const Container& container) {
   std::vector<Control*> children = container.Children();
-  std::stable_sort(children.begin(), children.end(), [](const Control* a, const Control* b) {
-    return std::make_pair(PaintsOnly(*a), a->TabOrder()) <
-           std::make_pair(PaintsOnly(*b), b->TabOrder());
-  });
+  std::map<const Control*, int> made;
+  for (const Control* child : children) made.emplace(child, static_cast<int>(made.size()));
+  const auto key = [&made](const Control* c) {
+    return PaintsOnly(*c) ? std::make_pair(1, -made.at(c)) : std::make_pair(0, c->TabOrder());
+  };
+  std::stable_sort(children.begin(), children.end(),
+                   [&key](const Control* a, const Control* b) { return key(a) < key(b); });
   HWND previous = HWND_TOP;
   bool inRadioGroup = false;
   for (Control* child : children) {

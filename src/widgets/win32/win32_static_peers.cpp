@@ -1,3 +1,6 @@
+#include <string>
+#include <tuple>
+
 #include "widgets/bevel.h"
 #include "widgets/group_box.h"
 #include "widgets/image.h"
@@ -23,11 +26,19 @@ class PaintedPeer : public Win32ControlPeer {
                          ParentWindow(), nullptr, app.Instance(), nullptr));
   }
 
-  bool Message(UINT message, WPARAM, LPARAM, LRESULT& result) override {
+  bool Message(UINT message, WPARAM wparam, LPARAM, LRESULT& result) override {
     switch (message) {
       case WM_ERASEBKGND:
         result = 1;
         return true;
+      // Drawn into a device context of the caller's (PrintWindow, a test's picture).
+      case WM_PRINTCLIENT: {
+        RECT area;
+        GetClientRect(window_, &area);
+        Paint(reinterpret_cast<HDC>(wparam), area);
+        result = 0;
+        return true;
+      }
       case WM_PAINT: {
         PAINTSTRUCT paint;
         HDC dc = BeginPaint(window_, &paint);
@@ -129,11 +140,73 @@ class LabelPeer final : public PaintedPeer {
  public:
   LabelPeer(Win32Application& app, Label& label)
       : PaintedPeer(app, label, Win32Application::kPaintedClass, 0), label_(label) {}
+  ~LabelPeer() override {
+    if (narrowed_ != nullptr) DeleteObject(narrowed_);
+  }
+
+  bool Message(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result) override {
+    if (message == WM_GETFONT) {
+      HDC dc = GetDC(window_);
+      result = reinterpret_cast<LRESULT>(TextFont(dc));
+      ReleaseDC(window_, dc);
+      return true;
+    }
+    return PaintedPeer::Message(message, wparam, lparam, result);
+  }
 
  private:
+  // The label's font, or where its caption is one line in a place one line high and the
+  // scaled letters come out a few pixels wider than the scaled place (the heading at 144 dpi),
+  // the same font a little narrower: wrapped, the last word would fall onto a line that is
+  // never seen, and cut, it would lose its right end. Measured on the device context at hand
+  // (the paint's own), so that a paint asks for no other.
+  HFONT TextFont(HDC dc) {
+    HFONT font = FontHandle();
+    const std::string& caption = label_.Caption();
+    RECT area{};
+    GetClientRect(window_, &area);
+    if (caption.empty() || caption.find('\n') != std::string::npos) return font;
+    if (narrowedFor_ == std::make_tuple(font, caption, area.right)) {
+      return narrowed_ != nullptr ? narrowed_ : font;
+    }
+    HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    const auto width = [&] {
+      SIZE extent{};
+      GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
+      return extent.cx;
+    };
+    const LONG wide = width();
+    HFONT fitted = font;
+    if (wide > area.right && area.bottom < 2 * metrics.tmHeight) {
+      LOGFONTA shape{};
+      GetObjectA(font, sizeof(shape), &shape);
+      // Hinted letters do not narrow in proportion: a step or two more may be needed. Never
+      // more than a quarter narrower, however long the caption.
+      for (shape.lfWidth = metrics.tmAveCharWidth * area.right / wide;
+           shape.lfWidth >= metrics.tmAveCharWidth * 3 / 4; --shape.lfWidth) {
+        SelectObject(dc, font);  // a font still selected cannot be deleted
+        if (fitted != font) DeleteObject(fitted);
+        fitted = CreateFontIndirectA(&shape);
+        if (fitted == nullptr) {
+          fitted = font;
+          break;
+        }
+        SelectObject(dc, fitted);
+        if (width() <= area.right) break;
+      }
+    }
+    SelectObject(dc, old);
+    if (narrowed_ != nullptr) DeleteObject(narrowed_);
+    narrowed_ = fitted != font ? fitted : nullptr;
+    narrowedFor_ = std::make_tuple(font, caption, area.right);
+    return fitted;
+  }
+
   void Paint(HDC dc, const RECT& area) override {
     FillRect(dc, &area, app_.Gdi().Brush(Background()));
-    HGDIOBJ old = SelectObject(dc, FontHandle());
+    HGDIOBJ old = SelectObject(dc, TextFont(dc));
     SetBkMode(dc, TRANSPARENT);
     const UINT align = label_.GetAlignment() == Alignment::Center  ? DT_CENTER
                        : label_.GetAlignment() == Alignment::Right ? DT_RIGHT
@@ -156,6 +229,8 @@ class LabelPeer final : public PaintedPeer {
   }
 
   Label& label_;
+  HFONT narrowed_ = nullptr;
+  std::tuple<HFONT, std::string, LONG> narrowedFor_;
 };
 
 class ImagePeer final : public PaintedPeer {
