@@ -1,6 +1,7 @@
 // The program on Windows: picks the Windows system and the Win32 widgets, and runs start-up,
 // the main sequence and the end in their fixed order.
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ int main(int argc, char** argv) {
     // The loop ends at its first turn: after the window's first activation, before any tick,
     // and without the close query, so this instance never counts down and never saves.
     app.Terminate();
+  } else if (const std::string& notice = alarm.SettingsNotice(); !notice.empty()) {
+    // Said once, before the clock starts: the plan on disk is not the one that will run.
+    std::fprintf(stderr, "veltrane: %s\n", notice.c_str());
+    app.ShowMessage(notice, veltrane::kApplicationTitle, veltrane::widgets::MessageIcon::Warning);
   }
 
   // The main window holds the Info dialog by reference, so the dialog is made first and
