@@ -4,7 +4,9 @@
 #
 # 1. A settings file in %APPDATA%\Veltrane that cannot be read (held by another program
 #    without sharing, or a folder under its name): the program says so once at start, in a
-#    warning box that names the file, and leaves the file as it was.
+#    warning box that names the file, and leaves the file as it was. An old settings file
+#    beside the program that cannot be read is named as well, and does not keep the user's
+#    own file from being saved.
 # 2. A portable copy in a folder that takes no new file, with a settings file it may write
 #    beside it: the settings go to %APPDATA%\Veltrane, where the save can land.
 #
@@ -27,6 +29,7 @@ cleanup() {
   if [ "${KEEP_E2E_FOLDER:-0}" = 1 ]; then echo "kept $WORK"; else rm -rf "$WORK"; fi
 }
 trap cleanup EXIT
+trap 'echo "stopped at line $LINENO" >&2' ERR
 
 failures=0
 pass() { echo "  ok: $*"; }
@@ -35,8 +38,17 @@ fail() {
   failures=$((failures + 1))
 }
 
-appdata_windows=$(wine cmd /c echo '%APPDATA%' 2>/dev/null | tr -d '\r')
-APPDATA_DIR=$(winepath -u "$appdata_windows" 2>/dev/null)
+# Wine's output goes to files: a program it starts on the way may keep a pipe open for long.
+appdata_windows=""
+for attempt in 1 2 3; do
+  wine cmd /c echo '%APPDATA%' >"$WORK/appdata" 2>/dev/null || true
+  appdata_windows=$(tr -d '\r\n' <"$WORK/appdata")
+  [[ $appdata_windows == [A-Za-z]:\\* ]] && break
+  echo "attempt $attempt: no roaming folder from Wine (\"$appdata_windows\")" >&2
+  sleep 1
+done
+winepath -u "$appdata_windows" >"$WORK/appdata-unix" 2>/dev/null || true
+APPDATA_DIR=$(cat "$WORK/appdata-unix")
 USERS_FOLDER="$APPDATA_DIR/Veltrane"
 USERS_FILE="$USERS_FOLDER/VRN20.VRN"
 USERS_FILE_WINDOWS="$appdata_windows\\Veltrane\\VRN20.VRN"
@@ -79,12 +91,11 @@ run_with_watcher() {
   fi
 }
 
-# One box, naming the user's file as unreadable.
+# One box, saying what the pattern says (by default: the user's file cannot be read).
 expect_one_notice() {
-  local name=$1 boxes
+  local name=$1 pattern=${2:-"^box: The settings file .*VRN20\.VRN cannot be read"} boxes
   boxes=$(grep -c '^box:' "$WORK/$name.boxes" || true)
-  if [ "$boxes" = 1 ] && grep -q "^box: The settings file .*VRN20\.VRN cannot be read" \
-    "$WORK/$name.boxes"; then
+  if [ "$boxes" = 1 ] && grep -q "$pattern" "$WORK/$name.boxes"; then
     pass "$name: one box at start: $(grep '^box:' "$WORK/$name.boxes" | cut -c6-80)..."
   else
     fail "$name: $boxes boxes, not one naming the file: $(cat "$WORK/$name.boxes")"
@@ -126,13 +137,27 @@ else
   fail "held: the file could not be held: $(cat "$WORK/holder.out")"
 fi
 
+# 1c. An old settings "file" beside the program that cannot be read (a folder): the box names
+# it, and the user's own file is written all the same when the program is closed.
+rm -rf "$USERS_FOLDER"
+mkdir "$APP/VRN20.VRN"
+run_with_watcher old-folder
+expect_one_notice old-folder \
+  "^box: The settings of an earlier version.*app.VRN20\.VRN cannot be read"
+if [ "$(stat -c %s "$USERS_FILE" 2>/dev/null)" = 1281 ]; then
+  pass "old-folder: the user's own file was saved"
+else
+  fail "old-folder: no settings file saved in %APPDATA%\\Veltrane"
+fi
+rm -rf "${APP:?}/VRN20.VRN"
+
 # 2. A portable copy whose folder takes no new file: root passes every permission, so the
 # folder is made immutable. Where the file system cannot, the step is skipped, and says so.
 PORTABLE="$WORK/portable"
 mkdir -p "$PORTABLE"
 cp "$BIN/store_probe.exe" "$PORTABLE/"
 : >"$PORTABLE/VRN20.VRN"
-(cd "$PORTABLE" && wine ./store_probe.exe save 5 >/dev/null 2>&1)
+(cd "$PORTABLE" && wine ./store_probe.exe save 5 >/dev/null 2>&1) || true
 cp "$PORTABLE/VRN20.VRN" "$WORK/portable.before"
 rm -rf "$USERS_FOLDER"
 if [ "$(stat -c %s "$PORTABLE/VRN20.VRN")" != 1281 ]; then
