@@ -133,6 +133,16 @@ else
   failed+=(cross_file)
 fi
 
+# Where the settings go and what the user is told when they cannot be used.
+if bash tests/e2e/veltrane_wine_settings_e2e.sh "$bin" >"$work/settings-e2e.log" 2>&1; then
+  echo "wine: settings notice and place: passed"
+  grep -E '^  (ok|skipped):' "$work/settings-e2e.log" || true
+else
+  cat "$work/settings-e2e.log"
+  echo "wine: settings notice and place: FAILED"
+  failed+=(veltrane_wine_settings_e2e)
+fi
+
 # veltrane.exe as a user meets it: on a private X display, in this prefix.
 e2e_started=$SECONDS
 if bash tests/e2e/veltrane_wine_e2e.sh "$bin/veltrane.exe" \

@@ -1,6 +1,7 @@
 // The program on Windows: picks the Windows system and the Win32 widgets, and runs start-up,
 // the main sequence and the end in their fixed order.
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     app.Terminate();
   } else if (const std::string& notice = alarm.SettingsNotice(); !notice.empty()) {
     // Said once, before the clock starts: the plan on disk is not the one that will run.
+    std::fprintf(stderr, "veltrane: %s\n", notice.c_str());
     app.ShowMessage(notice, veltrane::kApplicationTitle, veltrane::widgets::MessageIcon::Warning);
   }
 

@@ -52,9 +52,15 @@ static_assert(PiecesTileTheImage());
 // The temporary file sits beside the settings file so that the replacement stays on one volume.
 constexpr const char* kTemporarySuffix = ".tmp";
 
+// A name that stays blocked (a folder with something in it, a read-only file) is left as it
+// is, and the save goes on under the next name.
+constexpr int kTemporaryNames = 4;
+
 constexpr const char* kKeptInMemory =
-    ". Its plan is not used, and the plan made now is kept in memory only: nothing is saved "
-    "there.";
+    ". Nothing is read from there, and the plan made now is kept in memory only: nothing is "
+    "saved there.";
+constexpr const char* kFormerNotUsed =
+    "The settings of an earlier version, beside the program, are not used: ";
 constexpr const char* kUnreadable =
     " cannot be read. Its plan is not used and is not saved over; the plan made now is kept "
     "in memory only.";
@@ -110,11 +116,27 @@ void TAlarm::LoadSettings() {
   const std::string path = directory + kSettingsFileName;
   FileOpenResult opened = system_.CreateFileA(path, FileAccess::Read, FileCreation::OpenExisting);
   // The plan of an earlier version is picked up until the first save writes the new file; the
-  // old file stays where it is.
-  if (!opened.file && opened.error == kERROR_FILE_NOT_FOUND) {
-    const std::string former = FormerSettingsPath(system_);
-    if (!former.empty() && former != path)
-      opened = system_.CreateFileA(former, FileAccess::Read, FileCreation::OpenExisting);
+  // old file stays where it is. It is held to the same rules as the user's own, and whatever
+  // is wrong with it never keeps the user's own file from being saved: that one is not there.
+  bool fromFormer = false;
+  std::string former;
+  const std::string formerNotUsedTail = ". The plan made now is saved in " + path + ".";
+  if (!opened.file && opened.error == kERROR_FILE_NOT_FOUND) former = FormerSettingsPath(system_);
+  if (!former.empty() && former != path) {
+    opened = system_.CreateFileA(former, FileAccess::Read, FileCreation::OpenExisting);
+    if (!opened.file) {
+      if (opened.error != kERROR_FILE_NOT_FOUND)
+        settingsNotice_ = kFormerNotUsed + former + " cannot be read" + formerNotUsedTail;
+      return;
+    }
+    // Beside a program in a folder others may write, anybody may have put a plan that fires.
+    if (const std::string refusal =
+            system_.SettingsPlaceRefusal(ExecutableDirectory(system_), kSettingsFileName);
+        !refusal.empty()) {
+      settingsNotice_ = kFormerNotUsed + refusal + formerNotUsedTail;
+      return;
+    }
+    fromFormer = true;
   }
   if (!opened.file) {
     settingsUnread_ = opened.error != kERROR_FILE_NOT_FOUND;
@@ -133,6 +155,10 @@ void TAlarm::LoadSettings() {
     ended = ended || read < piece.size;
   }
   opened.file.reset();
+  if (failed && fromFormer) {
+    settingsNotice_ = kFormerNotUsed + former + " cannot be read" + formerNotUsedTail;
+    return;
+  }
   settingsUnread_ = failed;
   if (failed) settingsNotice_ = "The settings file " + path + kUnreadable;
   if (!failed) OverlaySettingsImage(image.data(), image.size());
@@ -155,18 +181,21 @@ void TAlarm::SaveSettings() const {
   // Asked again: the place may have changed hands since the load.
   if (!system_.SettingsPlaceRefusal(directory, kSettingsFileName).empty()) return;
 
-  const std::string temporaryPath = path + kTemporarySuffix;
-  FileOpenResult temporary =
-      system_.CreateFileA(temporaryPath, FileAccess::ReadWrite, FileCreation::CreateAlways);
-  if (!temporary.file) {
+  std::string temporaryPath;
+  FileOpenResult temporary;
+  for (int name = 0; name < kTemporaryNames && !temporary.file; ++name) {
+    temporaryPath = path + kTemporarySuffix + (name == 0 ? "" : "." + std::to_string(name));
+    temporary =
+        system_.CreateFileA(temporaryPath, FileAccess::ReadWrite, FileCreation::CreateAlways);
+    if (temporary.file) break;
     // A killed save may have left the name taken by a file we may not open, or something
     // made a folder of it: clear it away once and try again.
     system_.DeleteFileA(temporaryPath);
     system_.RemoveDirectoryA(temporaryPath);
     temporary =
         system_.CreateFileA(temporaryPath, FileAccess::ReadWrite, FileCreation::CreateAlways);
-    if (!temporary.file) return;
   }
+  if (!temporary.file) return;
 
   const auto image = SettingsImage();
   bool complete = true;

@@ -192,6 +192,41 @@ TEST_F(SettingsFileTest, FormerFileIsNotReadInPlaceOfOneThatCannotBeOpened) {
   }
 }
 
+// The old file beside the program is held to the rules of the user's own: one that may not be
+// used is not read, the user is told which file it was, and the user's own file is saved all
+// the same, since there is none to keep.
+TEST_F(SettingsFileTest, FormerFileThatMayNotBeUsedNeverBlocksTheUsersOwnSave) {
+  const OutOfReach cases[] = {
+      {"in a place another user controls",
+       [](FakeSystem& s) {
+         s.placeRefusals["/opt/veltrane/"] =
+             "The settings folder /opt/veltrane belongs to another user";
+       }},
+      {"a folder", [](FakeSystem& s) { s.files[kFormerPath].isDirectory = true; }},
+      {"held by another process", [](FakeSystem& s) { s.files[kFormerPath].heldByOther = true; }},
+      {"another user's owner-only file",
+       [](FakeSystem& s) { s.files[kFormerPath].foreign = true; }},
+      {"a read that fails part-way", [](FakeSystem& s) { s.failingOnce.insert("ReadFile"); }},
+  };
+  for (const OutOfReach& c : cases) {
+    SCOPED_TRACE(c.name);
+    system = FakeSystem();
+    system.files[kFormerPath].data = ToBytes(PatternImage(1));
+    c.prepare(system);
+    TAlarm alarm = filledStore(2);
+    alarm.LoadSettings();
+    EXPECT_EQ(alarm.SettingsImage(), PatternImage(2));
+    const std::string& notice = alarm.SettingsNotice();
+    EXPECT_EQ(notice.find("The settings of an earlier version"), 0u) << notice;
+    EXPECT_NE(notice.find("/opt/veltrane"), std::string::npos) << notice;
+    EXPECT_NE(notice.find("saved in " + kPath), std::string::npos) << notice;
+
+    alarm.SaveSettings();
+    EXPECT_EQ(system.files[kPath].data, ToBytes(PatternImage(2)));
+    EXPECT_EQ(system.files[kFormerPath].data, ToBytes(PatternImage(1)));
+  }
+}
+
 // The user hears once why the plan on disk is not used: a place another user controls is not
 // even opened, a file that is there but cannot be read is kept; neither is saved over.
 TEST_F(SettingsFileTest, PlanOnDiskThatIsNotUsedIsReportedAndNeverSavedOver) {
@@ -205,7 +240,7 @@ TEST_F(SettingsFileTest, PlanOnDiskThatIsNotUsedIsReportedAndNeverSavedOver) {
       {"a sound file", [](FakeSystem&) {}, "", true},
       {"a place another user controls",
        [](FakeSystem& s) { s.settingsRefusal = "The settings folder X belongs to another user"; },
-       "The settings folder X belongs to another user. Its plan is not used", false},
+       "The settings folder X belongs to another user. Nothing is read from there", false},
       {"another user's file that may not be opened",
        [](FakeSystem& s) { s.files[kPath].foreign = true; },
        "The settings file /home/tester/.config/veltrane/VRN20.VRN cannot be read", true},
@@ -259,12 +294,13 @@ TEST_F(SettingsFileTest, SettingsBesideTheExecutableAreOpenedOnce) {
 }
 
 // A save killed at the wrong moment, or a stray folder, may leave the temporary name taken.
-// What can be cleared away is, and the save goes on; what is in use stays, and the save fails.
+// What can be cleared away is; what is in use or read-only stays as it is, and the save goes on
+// under another name.
 TEST_F(SettingsFileTest, LeftoverTemporaryFileIsClearedAwayUnlessInUse) {
   struct Leftover {
     const char* name;
     void (*prepare)(FakeSystem::File&);
-    bool saves;
+    bool cleared;
   };
   const Leftover cases[] = {
       {"another user's file", [](FakeSystem::File& f) { f.foreign = true; }, true},
@@ -284,16 +320,14 @@ TEST_F(SettingsFileTest, LeftoverTemporaryFileIsClearedAwayUnlessInUse) {
 
       filledStore(1).SaveSettings();
 
-      if (c.saves) {
-        EXPECT_EQ(system.files[kPath].data, ToBytes(PatternImage(1))) << what;
+      EXPECT_EQ(system.files[kPath].data, ToBytes(PatternImage(1))) << what;
+      if (c.cleared) {
         EXPECT_EQ(system.files.count(temporary), 0u) << what;
       } else {
-        EXPECT_EQ(system.files.count(kPath), oldExists ? 1u : 0u) << what;
-        if (oldExists) {
-          EXPECT_EQ(system.files[kPath].data, ToBytes(PatternImage(2))) << what;
-        }
         EXPECT_EQ(system.files[temporary].data, leftover.data) << what;
       }
+      // Nothing else is left behind: the file and at most what was found.
+      EXPECT_EQ(system.files.size(), c.cleared ? 1u : 2u) << what;
     }
   }
 }
@@ -389,30 +423,35 @@ TEST_F(SettingsFileTest, UnwritableDirectoryGetsNoFile) {
 // old file, there is none) and no temporary file is left behind.
 TEST_F(SettingsFileTest, FailedSaveAlwaysLeavesTheOldFile) {
   struct Failure {
-    std::string call;
+    std::vector<std::string> calls;
     std::int64_t writeBudget;
   };
   const std::string temporary = kPath + ".tmp";
   std::vector<Failure> failures;
   for (std::int64_t budget = 0; budget < static_cast<std::int64_t>(kSettingsFileSize); ++budget)
-    failures.push_back({"", budget});
+    failures.push_back({{}, budget});
   for (const char* call : {"WriteFile(1010)", "WriteFile(256)", "WriteFile(4)", "WriteFile(1)",
                            "WriteFile(8)", "FlushFileBuffers", "ReplaceFileA"})
-    failures.push_back({call, -1});
-  failures.push_back({"CreateFileA(" + temporary + ",create)", -1});
-  failures.push_back({"CreateFileA(" + kPath + ",write)", -1});
+    failures.push_back({{call}, -1});
+  // Every temporary name the save may try.
+  std::vector<std::string> temporaries;
+  for (const std::string& name : {temporary, temporary + ".1", temporary + ".2", temporary + ".3"})
+    temporaries.push_back("CreateFileA(" + name + ",create)");
+  failures.push_back({temporaries, -1});
+  failures.push_back({{"CreateFileA(" + kPath + ",write)"}, -1});
 
   const Bytes old = ToBytes(PatternImage(2));
   for (const bool oldExists : {true, false}) {
     for (const Failure& failure : failures) {
       system = FakeSystem();
       if (oldExists) putFile(old);
-      if (!failure.call.empty()) system.fail(failure.call);
+      for (const std::string& call : failure.calls) system.fail(call);
       system.writeBudget = failure.writeBudget;
 
       filledStore(1).SaveSettings();
 
-      const std::string what = failure.call + " budget " + std::to_string(failure.writeBudget);
+      const std::string what = (failure.calls.empty() ? "" : failure.calls.back()) + " budget " +
+                               std::to_string(failure.writeBudget);
       EXPECT_EQ(system.files.count(temporary), 0u) << what;
       if (oldExists) {
         EXPECT_EQ(system.files.size(), 1u) << what;

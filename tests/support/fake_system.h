@@ -40,6 +40,8 @@ class FakeSystem : public System {
   std::string executablePath = "/opt/veltrane/veltrane";
   std::string settingsDirectory = "/home/tester/.config/veltrane/";
   std::string settingsRefusal;  // why the settings place may not be used; "" when it may
+  // Refusals of single places by folder, before settingsRefusal.
+  std::map<std::string, std::string> placeRefusals;
   std::map<std::string, std::string> shortPaths;  // paths that have a short form
 
   // The administrator's plan: its folders, and the files of files refused with a reason.
@@ -100,8 +102,9 @@ class FakeSystem : public System {
     const auto found = shortPaths.find(path);
     return found == shortPaths.end() ? path : found->second;
   }
-  std::string SettingsPlaceRefusal(const std::string&, const std::string&) override {
-    return settingsRefusal;
+  std::string SettingsPlaceRefusal(const std::string& directory, const std::string&) override {
+    const auto found = placeRefusals.find(directory);
+    return found != placeRefusals.end() ? found->second : settingsRefusal;
   }
   std::vector<std::string> MachinePlanDirectories() override;
   // Reads a file of files; a held one is still read, as the real one is shared.

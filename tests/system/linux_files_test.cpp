@@ -188,7 +188,7 @@ TEST_F(LinuxFilesTest, DirectoriesAreMadeOnlyWhereMissing) {
 }
 
 // What a killed save or a stray folder left under the temporary name is cleared away; a file
-// that a save under way holds is not.
+// that a save under way holds is not, and the save lands under another name.
 TEST_F(LinuxFilesTest, LeftoverTemporaryDoesNotStopTheSave) {
   const std::string temporary = settings + ".tmp";
   ASSERT_EQ(mkdir(temporary.c_str(), 0755), 0);
@@ -202,11 +202,11 @@ TEST_F(LinuxFilesTest, LeftoverTemporaryDoesNotStopTheSave) {
     ASSERT_TRUE(child.holding());
     EXPECT_FALSE(files.DeleteFileA(temporary));
     storeWith(PatternImage(2)).SaveSettings();
-    EXPECT_EQ(ReadWholeFile(settings), ToBytes(PatternImage(1)));
+    EXPECT_EQ(ReadWholeFile(settings), ToBytes(PatternImage(2)));
     EXPECT_EQ(ReadWholeFile(temporary), Bytes{7});
   }
-  storeWith(PatternImage(2)).SaveSettings();
-  EXPECT_EQ(ReadWholeFile(settings), ToBytes(PatternImage(2)));
+  storeWith(PatternImage(3)).SaveSettings();
+  EXPECT_EQ(ReadWholeFile(settings), ToBytes(PatternImage(3)));
   EXPECT_EQ(directory.entries(), std::vector<std::string>{"VRN20.VRN"});
 }
 
@@ -472,6 +472,16 @@ TEST_F(LinuxFilesTest, WhatStandsUnderTheTemporaryNameIsNeverWrittenThrough) {
        [](const std::string& t, const std::string&) { ASSERT_EQ(mkfifo(t.c_str(), 0666), 0); }},
       {"a folder", false,
        [](const std::string& t, const std::string&) { ASSERT_EQ(mkdir(t.c_str(), 0777), 0); }},
+      {"a folder with something in it", false,
+       [](const std::string& t, const std::string&) {
+         ASSERT_EQ(mkdir(t.c_str(), 0700), 0);
+         WriteWholeFile(t + "/kept", Bytes{4});
+       }},
+      {"a read-only file of the user's own", false,
+       [](const std::string& t, const std::string&) {
+         WriteWholeFile(t, Bytes{6, 6, 6});
+         ASSERT_EQ(chmod(t.c_str(), 0400), 0);
+       }},
       {"another user's file", true,
        [](const std::string& t, const std::string&) {
          WriteWholeFile(t, Bytes{5, 5, 5});

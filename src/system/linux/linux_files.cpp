@@ -5,8 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
+#include <vector>
+
+#include "system/linux/linux_settings_directory.h"
 
 namespace veltrane {
 namespace {
@@ -176,12 +180,37 @@ bool LinuxFiles::CreateDirectoryA(const std::string& path) {
   std::string directory = path;
   while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
   if (directory.empty()) return false;
-  for (std::size_t cut = directory.find('/', 1); cut != std::string::npos;
-       cut = directory.find('/', cut + 1)) {
-    const std::string parent = directory.substr(0, cut);
-    if (mkdir(parent.c_str(), kOwnerOnlyDirectory) != 0 && errno != EEXIST) return false;
+  std::vector<std::string> names;
+  for (std::size_t start = 0; start < directory.size();) {
+    const std::size_t cut = std::min(directory.find('/', start), directory.size());
+    if (cut > start) names.push_back(directory.substr(start, cut - start));
+    start = cut + 1;
   }
-  return mkdir(directory.c_str(), kOwnerOnlyDirectory) == 0;
+  if (names.empty()) return false;
+  // Each folder is made relative to a handle on the one above it, and only after a look at
+  // what that handle holds: a folder in another user's home (root run with the user's HOME)
+  // would be root's, and the user could then neither use nor remove it.
+  Descriptor above(open(directory[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (above.get() < 0) return false;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const bool last = i + 1 == names.size();
+    const char* name = names[i].c_str();
+    int next = openat(above.get(), name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (next >= 0) {
+      above.reset(next);
+      if (last) return false;
+      continue;
+    }
+    if (errno != ENOENT) return false;
+    struct stat parent {};
+    if (fstat(above.get(), &parent) != 0 || !MayMakeFolderIn(parent)) return false;
+    if (mkdirat(above.get(), name, kOwnerOnlyDirectory) != 0) return false;
+    if (last) return true;
+    next = openat(above.get(), name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) return false;
+    above.reset(next);
+  }
+  return false;
 }
 
 bool LinuxFiles::RemoveDirectoryA(const std::string& path) {

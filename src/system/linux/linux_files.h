@@ -14,7 +14,8 @@ class LinuxFiles {
   FileOpenResult CreateFileA(const std::string& path, FileAccess access, FileCreation creation);
   // Refuses a file that another program holds, as Windows does.
   bool DeleteFileA(const std::string& path);
-  // Makes the missing directories of path owner-only; true when the last one was made here.
+  // Makes the missing directories of path owner-only, each only inside a folder of the
+  // running user's own (or a sticky one of root's); true when the last one was made here.
   bool CreateDirectoryA(const std::string& path);
   bool RemoveDirectoryA(const std::string& path);
   bool ReplaceFileA(const std::string& target, const std::string& replacement,

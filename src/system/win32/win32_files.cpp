@@ -56,6 +56,13 @@ FileOpenResult Win32Files::CreateFileA(const std::string& path, FileAccess acces
       access == FileAccess::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   const DWORD disposition = creation == FileCreation::CreateAlways ? CREATE_ALWAYS : OPEN_EXISTING;
   constexpr DWORD kNoSharing = 0;
+  // A read-only file is never emptied, whatever the file system would allow the process (Wine
+  // run by root opens it): it would pass its attribute on to the settings file it replaces.
+  if (creation == FileCreation::CreateAlways) {
+    const DWORD attributes = ::GetFileAttributesW(WidePath(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+      return {nullptr, kERROR_ACCESS_DENIED};
+  }
   const HANDLE handle = ::CreateFileW(WidePath(path).c_str(), desiredAccess, kNoSharing, nullptr,
                                       disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {

@@ -1,5 +1,7 @@
 #include "system/win32/win32_settings_directory.h"
 
+#include <string>
+
 #include "system/win32/wide_path.h"
 #include "system/win32/windows_api.h"
 
@@ -35,6 +37,28 @@ bool MayWriteExistingFile(const std::string& path) {
   return ::GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
+// A save writes a temporary file beside the settings file and puts it in its place: a folder
+// that takes no new file (read-only media, a folder the user may not write) keeps no settings,
+// however writable the file in it is. The probe goes away when its handle is closed.
+bool MayCreateFileIn(const std::string& folder) {
+  const std::wstring wideFolder = WidePath(folder);
+  if (wideFolder.empty()) return false;
+  for (DWORD turn = 0; turn < 4; ++turn) {
+    const std::wstring probe = wideFolder + L"VRN20.VRN." +
+                               std::to_wstring(::GetCurrentProcessId()) + L"." +
+                               std::to_wstring(turn) + L".tmp";
+    const HANDLE handle = ::CreateFileW(
+        probe.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      ::CloseHandle(handle);
+      return true;
+    }
+    if (::GetLastError() != ERROR_FILE_EXISTS) return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string ChooseSettingsDirectory(const std::string& executableDirectory,
@@ -42,7 +66,7 @@ std::string ChooseSettingsDirectory(const std::string& executableDirectory,
                                     const std::string& fileName) {
   if (appDataDirectory.empty()) return executableDirectory;
   if (!executableDirectory.empty() && !fileName.empty() &&
-      MayWriteExistingFile(executableDirectory + fileName))
+      MayWriteExistingFile(executableDirectory + fileName) && MayCreateFileIn(executableDirectory))
     return executableDirectory;
   return appDataDirectory + kProgramFolder;
 }

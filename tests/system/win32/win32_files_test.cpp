@@ -112,6 +112,49 @@ TEST_F(Win32FilesTest, ShortFileFillsOnlyTheFront) {
   EXPECT_EQ(alarm.SettingsImage(), expected);
 }
 
+// What stands under the temporary name and may not be cleared away (a read-only file, a
+// folder with something in it) is left as it is, and the save lands under another name.
+TEST_F(Win32FilesTest, BlockedTemporaryNameDoesNotStopTheSave) {
+  const std::string temporary = SettingsPath() + ".tmp";
+  struct Case {
+    const char* name;
+    void (*plant)(const std::string& temporary);
+    void (*clear)(const std::string& temporary);
+  };
+  const Case cases[] = {
+      {"a read-only file",
+       [](const std::string& t) {
+         WriteWholeFile(t, Bytes{6, 6, 6});
+         ASSERT_TRUE(::SetFileAttributesA(t.c_str(), FILE_ATTRIBUTE_READONLY));
+       },
+       [](const std::string& t) {
+         EXPECT_EQ(ReadWholeFile(t), (Bytes{6, 6, 6}));
+         ::SetFileAttributesA(t.c_str(), FILE_ATTRIBUTE_NORMAL);
+         ::DeleteFileA(t.c_str());
+       }},
+      {"a folder with something in it",
+       [](const std::string& t) {
+         ASSERT_TRUE(::CreateDirectoryA(t.c_str(), nullptr));
+         WriteWholeFile(t + "\\kept", Bytes{4});
+       },
+       [](const std::string& t) {
+         EXPECT_EQ(ReadWholeFile(t + "\\kept"), Bytes{4});
+         ::DeleteFileA((t + "\\kept").c_str());
+         ::RemoveDirectoryA(t.c_str());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteWholeFile(SettingsPath(), ToBytes(PatternImage(1)));
+    c.plant(temporary);
+    SaveImage(2);
+    EXPECT_EQ(ReadWholeFile(SettingsPath()), ToBytes(PatternImage(2)));
+    EXPECT_EQ(::GetFileAttributesA((temporary + ".1").c_str()), INVALID_FILE_ATTRIBUTES);
+    c.clear(temporary);
+    ::DeleteFileA(SettingsPath().c_str());
+  }
+}
+
 TEST_F(Win32FilesTest, ReadOnlySettingsFileIsLeftUntouchedBySave) {
   WriteWholeFile(SettingsPath(), ToBytes(PatternImage(1)));
   ASSERT_TRUE(::SetFileAttributesA(SettingsPath().c_str(), FILE_ATTRIBUTE_READONLY));
