@@ -18,6 +18,8 @@ if [ "${1:-}" = "test" ]; then
              trayer xdotool x11-utils imagemagick clang-format dpkg-dev file clang libclang-rt-14-dev)
   # The accessibility tree read as a screen reader does; a headless Wayland compositor.
   packages+=(at-spi2-core python3-pyatspi weston)
+  # The Debian package built as a distribution builds it, and the tools that judge it.
+  packages+=(build-essential debhelper devscripts lintian appstream desktop-file-utils)
   # The Windows cross build (MinGW-w64, GoogleTest's sources) and its suites under Wine.
   packages+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 googletest
              wine wine64 locales wixl msitools)
