@@ -22,6 +22,8 @@ if [ "${1:-}" = "test" ]; then
   packages+=(dunst)
   # A wlroots compositor (headless) for the bring-to-front run; its other client is weston's.
   packages+=(sway)
+  # The Debian package built as a distribution builds it, and the tools that judge it.
+  packages+=(build-essential debhelper devscripts lintian appstream desktop-file-utils)
   # The Windows cross build (MinGW-w64, GoogleTest's sources) and its suites under Wine.
   packages+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 googletest
              wine wine64 locales wixl msitools)

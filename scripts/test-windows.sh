@@ -41,8 +41,8 @@ prefix_ready=$SECONDS
 export VELTRANE_TEST_DPI=96
 
 failed=()
-# The shipped programs: no debug sections, and a version resource (VS_VERSION_INFO with this
-# version) for Explorer and the installer.
+# The shipped programs: no debug sections, a version resource (VS_VERSION_INFO with this
+# version) for Explorer and the installer, and the PE header's ASLR and DEP flags.
 shipped() {
   local f version
   version=$(sed -nE 's/^project\(Veltrane VERSION ([0-9.]+) .*/\1/p' CMakeLists.txt)
@@ -55,10 +55,19 @@ shipped() {
       echo "$(basename "$f") has no version resource for $version"
       return 1
     fi
+    # Loaded at a random address (anywhere in the 64-bit space), data not executable.
+    local header flag
+    header=$(x86_64-w64-mingw32-objdump -p "$f")
+    for flag in DYNAMIC_BASE HIGH_ENTROPY_VA NX_COMPAT; do
+      if ! grep -qxE "[[:space:]]*$flag" <<<"$header"; then
+        echo "$(basename "$f") lacks $flag in its PE header: $(grep -A4 DllCharacteristics <<<"$header")"
+        return 1
+      fi
+    done
   done
 }
 if shipped; then
-  echo "shipped programs: no debug sections, version resource on both"
+  echo "shipped programs: no debug sections, version resource, ASLR (high entropy) and DEP on both"
 else
   failed+=(shipped_programs)
 fi
@@ -160,7 +169,7 @@ fi
 
 # The installer: installs, runs with the settings in the user's roaming folder, uninstalls.
 if bash tests/e2e/veltrane_wine_msi_e2e.sh build/windows/veltrane.msi packaging/windows/veltrane.wxs \
-  "$bin" >"$work/msi.log" 2>&1; then
+  "$bin" build/windows/src/app/veltrane.ico >"$work/msi.log" 2>&1; then
   echo "wine: veltrane.msi install, run, upgrade, uninstall: passed"
 else
   cat "$work/msi.log"

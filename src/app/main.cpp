@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/info_request.h"
 #include "app/startup.h"
 #include "engine/module_state.h"
 #include "store/alarm.h"
@@ -18,6 +19,10 @@
 #include "widgets/qt/qt_application.h"
 
 int main(int argc, char** argv) {
+  if (const auto answer = veltrane::InfoRequestAnswer(
+          std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc))) {
+    return veltrane::PrintInfoAnswer(*answer);
+  }
   const std::string noDisplay = veltrane::widgets::MissingDisplayMessage(
       argc > 0 ? argv[0] : "veltrane", [](const char* name) { return std::getenv(name); });
   if (!noDisplay.empty()) {

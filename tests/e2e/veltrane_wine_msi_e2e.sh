@@ -2,13 +2,14 @@
 # The installer under Wine, in the caller's prefix (WINEPREFIX and the rest exported, the
 # wineserver kept up: a new server runs wineboot, which would start what the Run key names).
 #
-#   veltrane_wine_msi_e2e.sh VELTRANE_MSI WXS_FILE BIN_DIR
+#   veltrane_wine_msi_e2e.sh VELTRANE_MSI WXS_FILE BIN_DIR ICON
 #
 # 1. An earlier version (the same sources built as 2.0.1), installed without the start with
 #    the session (ADDLOCAL=Program): the files, the Start-menu shortcut, no Run value.
 # 2. VELTRANE_MSI (2.0.2) replaces it: one Veltrane among the installed programs, version
 #    2.0.2; veltrane.exe, VRNUtil.exe and VELTRANE.HLP in Program Files\Veltrane, the
-#    shortcut to veltrane.exe, the Run value.
+#    shortcut to veltrane.exe, the Run value; its entry among the installed programs has the
+#    program's icon, the size of the installed files, the install folder and the guide's link.
 # 3. The installed veltrane.exe, for a user whose roaming folder has a name outside the ANSI
 #    code page, saves its settings (1281 bytes) in that %APPDATA%\Veltrane at WM_CLOSE, and
 #    nothing beside itself.
@@ -17,13 +18,14 @@
 #    and an administrators' plan placed there.
 set -euo pipefail
 
-if [ $# -ne 3 ]; then
-  echo "usage: $0 VELTRANE_MSI WXS_FILE BIN_DIR" >&2
+if [ $# -ne 4 ]; then
+  echo "usage: $0 VELTRANE_MSI WXS_FILE BIN_DIR ICON" >&2
   exit 2
 fi
 MSI=$(realpath "$1")
 WXS=$(realpath "$2")
 BIN_DIR=$(realpath "$3")
+ICON=$(realpath "$4")
 : "${WINEPREFIX:?run inside a Wine prefix}"
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/veltrane-wine-msi.XXXXXX")
@@ -91,9 +93,21 @@ installed_versions() {
     END { if (name == "Veltrane") print version }'
 }
 
+# A value of the installed Veltrane's entry among the installed programs.
+uninstall_value() {
+  wine reg query "$UNINSTALL_KEY" /s >"$WORK/uninstall.log" 2>&1 || true
+  tr -d '\r' <"$WORK/uninstall.log" | awk -v want="$1" '
+    /^HKEY_/ { if (name == "Veltrane") print value; name = ""; value = "" }
+    $1 == "DisplayName" { name = $3 }
+    $1 == want { sub(/^ +[^ ]+ +REG_[A-Z_]+ +/, ""); value = $0 }
+    END { if (name == "Veltrane") print value }'
+}
+
 echo "== msi: an earlier version without the start with the session"
 # wixl takes the files' sources relative to where it runs.
-(cd "$BIN_DIR" && wixl -a x64 -D Version=2.0.1 -D BinDir=. -o "$WORK/veltrane-2.0.1.msi" "$WXS")
+(cd "$BIN_DIR" && wixl -a x64 -D Version=2.0.1 -D BinDir=. \
+  -D IconFile="$(realpath --relative-to="$BIN_DIR" "$ICON")" -D EstimatedSize=1 \
+  -o "$WORK/veltrane-2.0.1.msi" "$WXS")
 msiexec_run earlier /i "$WORK/veltrane-2.0.1.msi" ADDLOCAL=Program
 check "2.0.1 installed" "2.0.1 not installed: $(installed_versions | tr '\n' ' ')" \
   [ "$(installed_versions)" = 2.0.1 ]
@@ -125,6 +139,22 @@ lock_action() {
 }
 check "the installer locks the folder to the administrators right after making it" \
   "no lock of the plan's folder in the installer's tables" lock_action
+# The installed files' size in KB, rounded up, as "Installed apps" shows it.
+bytes=$(cat "$INSTALLED/veltrane.exe" "$INSTALLED/VRNUtil.exe" "$INSTALLED/VELTRANE.HLP" | wc -c)
+kilobytes=$(((bytes + 1023) / 1024))
+# name|value expected in the product's Uninstall entry, as reg query prints it
+uninstall_entry=(
+  'DisplayIcon|C:\Program Files\Veltrane\veltrane.exe,0'
+  "EstimatedSize|$(printf '0x%x' "$kilobytes")"
+  'InstallLocation|C:\Program Files\Veltrane\'
+  'HelpLink|https://veltrane.org/guide/'
+)
+for value in "${uninstall_entry[@]}"; do
+  IFS='|' read -r name expected <<<"$value"
+  actual=$(uninstall_value "$name")
+  check "Uninstall entry: $name $actual" "Uninstall entry: $name is '$actual', not '$expected'" \
+    [ "$actual" = "$expected" ]
+done
 
 echo "== msi: the installed program saves in the user's roaming folder"
 wine reg query "$SHELL_FOLDERS" /v AppData >"$WORK/appdata.log" 2>&1

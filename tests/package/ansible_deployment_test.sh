@@ -5,19 +5,21 @@
 # Then checks that the package and the machine plan landed where they should, with root as
 # owner and the modes that Veltrane trusts. Needs root (chroot, mounts); skipped otherwise.
 #
-#   ansible_deployment_test.sh BUILD_DIR PLAYBOOK SETTINGS_WRITER
+# The package is the one the package test built (DEB_DIR holds it).
+#
+#   ansible_deployment_test.sh DEB_DIR PLAYBOOK SETTINGS_WRITER
 set -euo pipefail
 
 if [ $# -ne 3 ]; then
-  echo "usage: $0 BUILD_DIR PLAYBOOK SETTINGS_WRITER" >&2
+  echo "usage: $0 DEB_DIR PLAYBOOK SETTINGS_WRITER" >&2
   exit 2
 fi
-BUILD=$1
+DEB_DIR=$1
 PLAYBOOK=$2
 SETTINGS_WRITER=$3
 SKIP=77
 if [ "$(id -u)" -ne 0 ]; then echo "skipped: needs root for chroot and mounts"; exit $SKIP; fi
-for tool in ansible-playbook cpack unshare; do
+for tool in ansible-playbook unshare; do
   command -v "$tool" >/dev/null || { echo "missing tool: $tool" >&2; exit 1; }
 done
 
@@ -27,10 +29,8 @@ trap 'rm -rf "$WORK"' EXIT
 # shellcheck source=../e2e/e2e_checks.sh
 source "$(dirname "$0")/../e2e/e2e_checks.sh"
 
-cpack -G DEB --config "$BUILD/CPackConfig.cmake" -B "$WORK/out" >"$WORK/cpack.log" 2>&1 ||
-  { cat "$WORK/cpack.log" >&2; exit 1; }
-DEB="$WORK/out/veltrane_2.0.2_amd64.deb"
-[ -f "$DEB" ] || { echo "no $DEB" >&2; exit 1; }
+DEB=$(find "$DEB_DIR" -maxdepth 1 -name 'veltrane_*.deb' 2>/dev/null | head -n 1)
+[ -n "$DEB" ] || { echo "no package in $DEB_DIR: the package test builds it" >&2; exit 1; }
 
 # The administrator's plan: program 1 on Mondays at 22:00, power off.
 "$SETTINGS_WRITER" "$WORK/VRN20.VRN" --program 1 --days mon --time 22:00 --action poweroff \

@@ -16,7 +16,8 @@ namespace {
 
 // Frees what an sd_bus_error holds when the scope ends.
 struct BusErrorHolder {
-  sd_bus_error error = SD_BUS_ERROR_NULL;
+  // Empty, as SD_BUS_ERROR_NULL makes it; that macro is a compound literal, which C++ lacks.
+  sd_bus_error error{nullptr, nullptr, 0};
   BusErrorHolder() = default;
   BusErrorHolder(const BusErrorHolder&) = delete;
   BusErrorHolder& operator=(const BusErrorHolder&) = delete;

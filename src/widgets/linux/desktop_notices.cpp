@@ -53,12 +53,18 @@ DesktopNotices::~DesktopNotices() {
 
 void DesktopNotices::Send(BusMessagePtr call, sd_bus_message_handler_t answered) {
   if (!call) return;
-  sd_bus_slot* slot = nullptr;
-  if (sd_bus_call_async(bus_.get(), answered != nullptr ? &slot : nullptr, call.get(), answered,
-                        this, kBusCallTimeoutMicroseconds) < 0) {
-    return;
-  }
-  if (answered != nullptr) {
+  if (answered == nullptr) {
+    // Nobody waits for the answer: the bus owns the call until it comes.
+    if (sd_bus_call_async(bus_.get(), nullptr, call.get(), nullptr, nullptr,
+                          kBusCallTimeoutMicroseconds) < 0) {
+      return;
+    }
+  } else {
+    sd_bus_slot* slot = nullptr;
+    if (sd_bus_call_async(bus_.get(), &slot, call.get(), answered, this,
+                          kBusCallTimeoutMicroseconds) < 0) {
+      return;
+    }
     if (pendingNotify_ != nullptr) sd_bus_slot_unref(pendingNotify_);
     pendingNotify_ = slot;
   }
