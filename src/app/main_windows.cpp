@@ -20,13 +20,19 @@ int main(int argc, char** argv) {
   veltrane::TAlarm alarm(system);
   veltrane::ModuleState state;
 
-  // The instance test looks for another instance's application window, so it runs before
-  // this instance makes its own.
+  // The instance marker is taken first of all, before anything else of the run.
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const bool anotherInstanceRunning =
       veltrane::ModuleStartup(system, alarm, state, args).anotherInstanceRunning;
 
-  // The application window is the instance marker: made here with its class, titled next.
+  // Asked before this start makes its own application window, which bears the same class and
+  // title: the running instance comes forward where Windows lets it.
+  if (anotherInstanceRunning)
+    veltrane::widgets::Win32Application::WakeRunningInstance(veltrane::kApplicationClassName,
+                                                             veltrane::kApplicationTitle);
+
+  // The application window, made here with its class and titled next, is how another start
+  // finds this one's windows.
   veltrane::widgets::Win32Application app(veltrane::kApplicationClassName);
   app.SetHelpViewer([](const std::string& path) { return veltrane::ShowGuide(path); });
   app.SetTitle(veltrane::kApplicationTitle);
@@ -40,6 +46,9 @@ int main(int argc, char** argv) {
   // outlives it; the scope then destroys the windows before the store.
   veltrane::TAboutBox aboutBox(app);
   veltrane::TMainWindow mainWindow(app, alarm, system, state, aboutBox);
+  // Another start comes to the user as a click on the tray icon or the notice does.
+  if (!anotherInstanceRunning)
+    app.OnAnotherStart = [&mainWindow] { mainWindow.BringWindowToFront(); };
   app.Run(mainWindow);
   return 0;
 }

@@ -83,7 +83,7 @@ HOME_DIR="$WORK/home"
 mkdir -p "$HOME_DIR"
 status=0
 (cd "$WORK" && exec timeout 60 env -u XDG_CONFIG_HOME HOME="$HOME_DIR" \
-  XDG_RUNTIME_DIR="$WORK" QT_QPA_PLATFORM=offscreen VELTRANE_DRY_RUN=1 \
+  XDG_RUNTIME_DIR="$WORK" VELTRANE_LOCK_DIR="$WORK" QT_QPA_PLATFORM=offscreen VELTRANE_DRY_RUN=1 \
   "$WORK/root/usr/bin/veltrane" 1) >"$WORK/run.out" 2>"$WORK/run.err" || status=$?
 check "the unpacked program ended by itself" "the unpacked program ended with status $status" \
   [ "$status" = 0 ]

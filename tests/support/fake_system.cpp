@@ -235,9 +235,12 @@ bool FakeSystem::FindWindowA(const std::string& className, const std::string& wi
   return otherInstanceRunning;
 }
 
-void FakeSystem::TakeInstanceMarker(const std::string& className, const std::string& windowName) {
-  if (record("TakeInstanceMarker", className + "," + windowName)) return;
+bool FakeSystem::TakeInstanceMarker(const std::string& className, const std::string& windowName) {
+  // A marker that cannot be set up leaves the run the only one it knows of.
+  if (record("TakeInstanceMarker", className + "," + windowName)) return true;
+  if (otherInstanceRunning) return false;
   markersTaken.push_back(className + "," + windowName);
+  return true;
 }
 
 std::uint32_t FakeSystem::GetTickCount() {

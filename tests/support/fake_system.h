@@ -99,7 +99,7 @@ class FakeSystem : public System {
   bool ReplaceFileA(const std::string& target, const std::string& replacement,
                     std::unique_ptr<ExclusiveFile> heldTarget) override;
   bool FindWindowA(const std::string& className, const std::string& windowName) override;
-  void TakeInstanceMarker(const std::string& className, const std::string& windowName) override;
+  bool TakeInstanceMarker(const std::string& className, const std::string& windowName) override;
   std::uint32_t GetTickCount() override;
   SystemTime GetLocalTime() override;
   std::string FormatLongTime(const SystemTime& t) override;

@@ -62,6 +62,13 @@ class Win32Application final : public Application {
   void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override;
   std::unique_ptr<Peer> CreatePeer(Component& component) override;
 
+  // Another start of the program asked this one to come forward (see WakeRunningInstance).
+  std::function<void()> OnAnotherStart;
+  // For a start that finds another instance running, before it makes its own application
+  // window: lets the running one, found by its application window's class and title, take the
+  // foreground, and asks it to come forward. False when no such window is found.
+  static bool WakeRunningInstance(const std::string& className, const std::string& title);
+
   // The application window.
   HWND Handle() const { return window_; }
   // The real window of a form or control (null for timers and tray icons).
@@ -133,6 +140,7 @@ class Win32Application final : public Application {
   HWND window_ = nullptr;
   HWND tooltip_ = nullptr;
   UINT taskbarCreated_ = 0;
+  UINT anotherStart_ = 0;
   GdiCache gdi_;
   std::function<bool(const std::string&)> helpViewer_;
   std::function<void()> beepHook_;
