@@ -86,14 +86,15 @@ Win32Application::Win32Application(const std::string& className)
   SetNoticeChannel(balloons_.get());
 }
 
-bool Win32Application::WakeRunningInstance(const std::string& className, const std::string& title) {
+bool Win32Application::WakeRunningInstance(const std::string& className, const std::string& title,
+                                           bool wake) {
   const HWND running = FindWindowA(className.c_str(), title.c_str());
   if (running == nullptr) return false;
-  // Windows gives the foreground only to a program the user is busy with: this start, just
-  // made by the user, hands its right on to the running one before asking it.
+  // Windows gives the foreground only to a program the user is busy with: this start, made by
+  // the user, hands its right on to the running one.
   DWORD process = 0;
   if (GetWindowThreadProcessId(running, &process) != 0) AllowSetForegroundWindow(process);
-  return PostMessageA(running, RegisterWindowMessageA(kAnotherStartMessage), 0, 0) != 0;
+  return !wake || PostMessageA(running, RegisterWindowMessageA(kAnotherStartMessage), 0, 0) != 0;
 }
 
 Win32Application::~Win32Application() {

@@ -64,10 +64,13 @@ class Win32Application final : public Application {
 
   // Another start of the program asked this one to come forward (see WakeRunningInstance).
   std::function<void()> OnAnotherStart;
-  // For a start that finds another instance running, before it makes its own application
-  // window: lets the running one, found by its application window's class and title, take the
-  // foreground, and asks it to come forward. False when no such window is found.
-  static bool WakeRunningInstance(const std::string& className, const std::string& title);
+  // For a start that finds another instance running, found by its application window's class
+  // and title: lets it take the foreground (while this start, just made by the user, still has
+  // the right to hand on), and, with wake, asks it to come forward. False when no such window
+  // is found. Called before this start makes its own application window, and with wake once
+  // its windows are gone again, so that the running one's window comes forward last.
+  static bool WakeRunningInstance(const std::string& className, const std::string& title,
+                                  bool wake);
 
   // The application window.
   HWND Handle() const { return window_; }
