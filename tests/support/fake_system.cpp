@@ -239,7 +239,10 @@ bool FakeSystem::TakeInstanceMarker(const std::string& className, const std::str
   // A marker that cannot be set up leaves the run the only one it knows of.
   if (record("TakeInstanceMarker", className + "," + windowName)) return true;
   if (otherInstanceRunning) return false;
-  markersTaken.push_back(className + "," + windowName);
+  // Runs one after another on one fake take the same marker, each after the last let go.
+  const std::string marker = className + "," + windowName;
+  if (std::find(markersTaken.begin(), markersTaken.end(), marker) == markersTaken.end())
+    markersTaken.push_back(marker);
   return true;
 }
 

@@ -47,7 +47,7 @@ class FakeSystem : public System {
   std::int64_t writeBudget = -1;  // bytes writes may still write; -1: no limit
 
   bool otherInstanceRunning = false;
-  std::vector<std::string> markersTaken;
+  std::vector<std::string> markersTaken;  // each marker once, however many runs took it
 
   std::uint32_t tickCount = 0;
   SystemTime localTime{2026, 12, 2, 15, 12, 0, 0, 0};  // Tuesday 2026-12-15 12:00:00
