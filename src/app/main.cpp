@@ -50,7 +50,6 @@ int main(int argc, char** argv) {
     // and without the close query, so this instance never counts down and never saves.
     app.Terminate();
   } else {
-    system.TakeInstanceMarker(veltrane::kApplicationClassName, veltrane::kApplicationTitle);
     // Said once, before the clock starts: the plan on disk is not the one that will run.
     if (const std::string& notice = alarm.SettingsNotice(); !notice.empty()) {
       std::fprintf(stderr, "veltrane: %s\n", notice.c_str());

@@ -14,20 +14,13 @@
 #include "ui/main_window.h"
 #include "widgets/win32/win32_application.h"
 
-int main(int argc, char** argv) {
-  veltrane::Win32System system(veltrane::kSettingsFileName);
-  // Declared before everything that uses it, so it is destroyed last: every handler and tick
-  // may rely on the store until the windows are gone.
-  veltrane::TAlarm alarm(system);
-  veltrane::ModuleState state;
+namespace {
 
-  // The instance test looks for another instance's application window, so it runs before
-  // this instance makes its own.
-  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const bool anotherInstanceRunning =
-      veltrane::ModuleStartup(system, alarm, state, args).anotherInstanceRunning;
-
-  // The application window is the instance marker: made here with its class, titled next.
+// The main sequence: the windows, made and run until the end, then destroyed.
+void RunWindows(veltrane::Win32System& system, veltrane::TAlarm& alarm,
+                veltrane::ModuleState& state, bool anotherInstanceRunning) {
+  // The application window, made here with its class and titled next, is how another start
+  // finds this one's windows.
   veltrane::widgets::Win32Application app(veltrane::kApplicationClassName);
   app.SetHelpViewer([](const std::string& path) { return veltrane::ShowGuide(path); });
   app.SetTitle(veltrane::kApplicationTitle);
@@ -45,6 +38,36 @@ int main(int argc, char** argv) {
   // outlives it; the scope then destroys the windows before the store.
   veltrane::TAboutBox aboutBox(app);
   veltrane::TMainWindow mainWindow(app, alarm, system, state, aboutBox);
+  // Another start comes to the user as a click on the tray icon or the notice does.
+  if (!anotherInstanceRunning)
+    app.OnAnotherStart = [&mainWindow] { mainWindow.BringWindowToFront(); };
   app.Run(mainWindow);
+  app.OnAnotherStart = nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  veltrane::Win32System system(veltrane::kSettingsFileName);
+  // Declared before everything that uses it, so it is destroyed last: every handler and tick
+  // may rely on the store until the windows are gone.
+  veltrane::TAlarm alarm(system);
+  veltrane::ModuleState state;
+
+  // The instance marker is taken first of all, before anything else of the run.
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const bool anotherInstanceRunning =
+      veltrane::ModuleStartup(system, alarm, state, args).anotherInstanceRunning;
+
+  // Before this start makes its own application window, which bears the same class and title:
+  // the running instance may take the foreground when it is asked to come forward, below.
+  if (anotherInstanceRunning)
+    veltrane::widgets::Win32Application::WakeRunningInstance(veltrane::kApplicationClassName,
+                                                             veltrane::kApplicationTitle, false);
+  RunWindows(system, alarm, state, anotherInstanceRunning);
+  // Asked once this start's window is gone, so that the running one's comes forward last.
+  if (anotherInstanceRunning)
+    veltrane::widgets::Win32Application::WakeRunningInstance(veltrane::kApplicationClassName,
+                                                             veltrane::kApplicationTitle, true);
   return 0;
 }

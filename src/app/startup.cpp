@@ -62,7 +62,9 @@ bool TryStrToInt(std::string_view text, std::int32_t& value) {
 StartupResult ModuleStartup(System& system, TAlarm& alarm, ModuleState& state,
                             const std::vector<std::string>& args) {
   StartupResult result;
-  result.anotherInstanceRunning = system.FindWindowA(kApplicationClassName, kApplicationTitle);
+  // The test and the taking are one step: two starts a moment apart must never both pass.
+  result.anotherInstanceRunning =
+      !system.TakeInstanceMarker(kApplicationClassName, kApplicationTitle);
 
   state.ShutdownInProgress = false;
   state.SelectedProgram = kFirstProgram;

@@ -80,8 +80,9 @@ struct TokenPrivileges {
 enum class FileAccess { Read, ReadWrite };
 enum class FileCreation { OpenExisting, CreateAlways };
 
-// A file opened without sharing: while this object lives nobody else can open the file.
-// Destroying it closes the file. The administrator's plan alone is read shared (OpenMachinePlan).
+// A file opened without sharing: while this object lives nobody else can open the file, except
+// that a file opened to be read shares with others opened to be read. Destroying it closes it.
+// The administrator's plan alone is read shared with everyone (OpenMachinePlan).
 class ExclusiveFile {
  public:
   virtual ~ExclusiveFile() = default;
@@ -157,8 +158,10 @@ class System {
 
   // Whether another instance's marker (application window class and title) exists.
   virtual bool FindWindowA(const std::string& className, const std::string& windowName) = 0;
-  // Sets up this instance's marker; it lasts until the process ends.
-  virtual void TakeInstanceMarker(const std::string& className, const std::string& windowName) = 0;
+  // Takes this user's one instance marker in one step, before anything else of the run; false
+  // only when another instance holds it. Where none can be set up the run goes on as the only
+  // one. What is taken lasts until the process ends.
+  virtual bool TakeInstanceMarker(const std::string& className, const std::string& windowName) = 0;
 
   // Milliseconds since the system started, wrapping at 2^32.
   virtual std::uint32_t GetTickCount() = 0;

@@ -31,8 +31,7 @@ class Application {
   Application& operator=(const Application&) = delete;
   virtual ~Application();
 
-  // The application's name: the taskbar entry and the caption of error boxes. The caller takes
-  // the instance marker right after setting it.
+  // The application's name: the taskbar entry and the caption of error boxes.
   void SetTitle(std::string title);
   const std::string& Title() const { return title_; }
 

@@ -76,8 +76,7 @@ Outcome RunProgram(Family family, const std::vector<std::string>& failOnce) {
 
   TAlarm alarm(fake);
   ModuleState state;
-  if (!ModuleStartup(fake, alarm, state, {}).anotherInstanceRunning)
-    fake.TakeInstanceMarker(kApplicationClassName, kApplicationTitle);
+  ModuleStartup(fake, alarm, state, {});
   HeadlessWindow window(alarm, state);
   RecordingEnd end;
   ClockTick clock(alarm, fake, window, state, end);
@@ -123,13 +122,6 @@ const std::string kTemporaryCreate = "CreateFileA(" + kTemporaryPath + ",create)
 
 const Fault kFaults[] = {
     // Start-up.
-    {"instance test fails: the only instance",
-     Family::NT,
-     {"FindWindowA"},
-     Landed::New,
-     {kReboot},
-     1,
-     ""},
     {"settings folder unknown at the load: nothing loaded, nothing overwritten",
      Family::NT,
      {"SettingsDirectory"},

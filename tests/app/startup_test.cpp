@@ -121,7 +121,7 @@ TEST(ModuleStartup, CommandLineChoosesTheProgramToRunAtOnce) {
   }
 }
 
-TEST(ModuleStartup, AsksForAnotherInstanceFirstAndLoadsTheSettingsLast) {
+TEST(ModuleStartup, TakesTheInstanceMarkerFirstAndLoadsTheSettingsLast) {
   for (const bool otherRunning : {false, true}) {
     FakeSystem system;
     system.otherInstanceRunning = otherRunning;
@@ -136,8 +136,10 @@ TEST(ModuleStartup, AsksForAnotherInstanceFirstAndLoadsTheSettingsLast) {
 
     EXPECT_EQ(result.anotherInstanceRunning, otherRunning);
     ASSERT_FALSE(system.calls.empty());
-    EXPECT_EQ(system.calls.front(), "FindWindowA(TApplication,Veltrane 2.0.2)");
-    EXPECT_EQ(system.callsStartingWith("FindWindowA").size(), 1u);
+    // Tested and taken in one call, before anything else: no gap for a second start.
+    EXPECT_EQ(system.calls.front(), "TakeInstanceMarker(TApplication,Veltrane 2.0.2)");
+    EXPECT_EQ(system.callsStartingWith("TakeInstanceMarker").size(), 1u);
+    EXPECT_EQ(system.callsStartingWith("FindWindowA").size(), 0u);
     // A second instance runs every start-up step as the first one does.
     EXPECT_EQ(state.SelectedProgram, 4);
     EXPECT_TRUE(state.RunNowAtStart);
@@ -150,7 +152,9 @@ TEST(ModuleStartup, AsksForAnotherInstanceFirstAndLoadsTheSettingsLast) {
     EXPECT_EQ(system.calls[system.calls.size() - 2],
               "CloseHandle(/home/tester/.config/veltrane/VRN20.VRN)");
     EXPECT_EQ(system.calls.back(), "MachinePlanDirectories");
-    EXPECT_TRUE(system.markersTaken.empty());
+    EXPECT_EQ(system.markersTaken, otherRunning
+                                       ? std::vector<std::string>{}
+                                       : std::vector<std::string>{"TApplication,Veltrane 2.0.2"});
   }
 }
 

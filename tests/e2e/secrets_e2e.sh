@@ -33,7 +33,7 @@ chmod 0644 "$FORMER"
 
 status=0
 (cd "$APP" && exec env VELTRANE_DRY_RUN=1 QT_QPA_PLATFORM=offscreen QT_FORCE_STDERR_LOGGING=1 \
-  XDG_RUNTIME_DIR="$WORK/runtime" HOME="$WORK/home" XDG_CONFIG_HOME="$CONFIG" timeout 60 ./veltrane 3) >"$WORK/out" 2>"$WORK/err" ||
+  XDG_RUNTIME_DIR="$WORK/runtime" VELTRANE_LOCK_DIR="$WORK/runtime" HOME="$WORK/home" XDG_CONFIG_HOME="$CONFIG" timeout 60 ./veltrane 3) >"$WORK/out" 2>"$WORK/err" ||
   status=$?
 
 python3 - "$SETTINGS" "$WORK/out" "$WORK/err" "$PASSWORD" "$status" <<'CHECK'

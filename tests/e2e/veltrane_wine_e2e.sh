@@ -12,8 +12,9 @@
 # 3. A click on Minimize takes the window and its taskbar entry off the screen and docks the
 #    tray icon in trayer (Wine's explorer.exe embeds an icon window of its own there); a click
 #    on that icon brings the window and its taskbar entry back, idle, and the icon goes.
-#    The same after the tray host restarts: the icon docks in the new tray. WM_CLOSE (taskkill
-#    without /f) then makes the program save and end.
+#    The same after the tray host restarts: the icon docks in the new tray. A second start
+#    while the window sits in the tray brings it back and in front, and ends. WM_CLOSE
+#    (taskkill without /f) then makes the program save and end.
 # 4. A log-off (end_session.exe, beside VELTRANE_EXE) asks the program, which saves and ends.
 # 5. A start with program 3 (3 s delay, Reboot) counts down in the caption, shows the red Abort
 #    caption on the Exit button, asks ExitWindowsEx for the reboot (dry run: one line on
@@ -218,6 +219,32 @@ elif minimize_by_click "$FIRST" "$FIRST_WINDOW" && expect_docked_icon trayer; th
     expect_docked_icon "the restarted trayer" && restore_from_tray "$FIRST" "$FIRST_WINDOW"
   else
     fail "the tray host did not start again"
+  fi
+fi
+
+echo "== wine: a second start brings the window back from the tray"
+if ! wait_until 5 "the window to be active" is_active_window "$FIRST_WINDOW"; then
+  fail "no second start from the tray: the window is not back in front"
+elif minimize_by_click "$FIRST" "$FIRST_WINDOW" && expect_docked_icon trayer; then
+  start_program "$WORK/second-from-tray"
+  if wait_for_end "$STARTED_PID" 60; then
+    check "the second start ended by itself" \
+      "the second start ended with status $ENDED_STATUS" [ "$ENDED_STATUS" = 0 ]
+  else
+    fail "the second start still runs after 60 s"
+    stop_process "$STARTED_PID"
+  fi
+  if wait_until 10 "the first window back" has_window_with_caption "$FIRST" "$IDLE_PATTERN"; then
+    check "the second start brought the first one's window back" \
+      "another window of the first instance came back" \
+      [ "$(window_with_caption "$FIRST" "$IDLE_PATTERN")" = "$FIRST_WINDOW" ]
+    check "the first one's window is in front" \
+      "the first one's window is back but not in front (active: $(xdotool getactivewindow 2>&1))" \
+      wait_until 5 "the window to be active" is_active_window "$FIRST_WINDOW"
+    check "the icon left the tray" "the icon stays in the tray after the second start" \
+      wait_until 5 "the icon to leave the tray" has_no_docked_tray_icon
+  else
+    fail "the second start left the first one's window in the tray"
   fi
 fi
 

@@ -39,6 +39,8 @@ trap cleanup EXIT
 export XDG_RUNTIME_DIR="$WORK/runtime"
 mkdir -p "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
+# The one-instance lock of this run's own (it does not follow XDG_RUNTIME_DIR by itself).
+export VELTRANE_LOCK_DIR="$XDG_RUNTIME_DIR"
 export XDG_CONFIG_HOME="$WORK/config"
 SETTINGS="$XDG_CONFIG_HOME/veltrane/VRN20.VRN"
 mkdir -p "$XDG_CONFIG_HOME/veltrane"

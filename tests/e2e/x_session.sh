@@ -104,6 +104,11 @@ x_session_start() {
     command -v "$tool" >/dev/null || { echo "missing tool: $tool" >&2; return 1; }
   done
 
+  # The program's one-instance lock in a folder of this run's own: runs side by side on one
+  # machine, as one user, must not take each other for a running instance.
+  mkdir -p -m 700 "$WORK/lock"
+  export VELTRANE_LOCK_DIR="$WORK/lock"
+
   # Xvfb picks a free display itself and writes its number once it accepts clients.
   : >"$WORK/display"
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" \

@@ -182,7 +182,7 @@ HOME_DIR="$WORK/home"
 mkdir -p "$HOME_DIR"
 status=0
 (cd "$WORK" && exec timeout 60 env HOME="$HOME_DIR" WAYLAND_DISPLAY=veltrane-package \
-  QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client VELTRANE_DRY_RUN=1 \
+  VELTRANE_LOCK_DIR="$WORK" QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client VELTRANE_DRY_RUN=1 \
   "$WORK/root/usr/bin/veltrane" 1) >"$WORK/run.out" 2>"$WORK/run.err" || status=$?
 check "the unpacked program ended by itself" "the unpacked program ended with status $status" \
   [ "$status" = 0 ]

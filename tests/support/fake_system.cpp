@@ -250,9 +250,15 @@ bool FakeSystem::FindWindowA(const std::string& className, const std::string& wi
   return otherInstanceRunning;
 }
 
-void FakeSystem::TakeInstanceMarker(const std::string& className, const std::string& windowName) {
-  if (record("TakeInstanceMarker", className + "," + windowName)) return;
-  markersTaken.push_back(className + "," + windowName);
+bool FakeSystem::TakeInstanceMarker(const std::string& className, const std::string& windowName) {
+  // A marker that cannot be set up leaves the run the only one it knows of.
+  if (record("TakeInstanceMarker", className + "," + windowName)) return true;
+  if (otherInstanceRunning) return false;
+  // Runs one after another on one fake take the same marker, each after the last let go.
+  const std::string marker = className + "," + windowName;
+  if (std::find(markersTaken.begin(), markersTaken.end(), marker) == markersTaken.end())
+    markersTaken.push_back(marker);
+  return true;
 }
 
 std::uint32_t FakeSystem::GetTickCount() {

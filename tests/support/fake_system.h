@@ -54,7 +54,7 @@ class FakeSystem : public System {
   std::int64_t writeBudget = -1;  // bytes writes may still write; -1: no limit
 
   bool otherInstanceRunning = false;
-  std::vector<std::string> markersTaken;
+  std::vector<std::string> markersTaken;  // each marker once, however many runs took it
 
   std::uint32_t tickCount = 0;
   SystemTime localTime{2026, 12, 2, 15, 12, 0, 0, 0};  // Tuesday 2026-12-15 12:00:00
@@ -119,7 +119,7 @@ class FakeSystem : public System {
   bool ReplaceFileA(const std::string& target, const std::string& replacement,
                     std::unique_ptr<ExclusiveFile> heldTarget) override;
   bool FindWindowA(const std::string& className, const std::string& windowName) override;
-  void TakeInstanceMarker(const std::string& className, const std::string& windowName) override;
+  bool TakeInstanceMarker(const std::string& className, const std::string& windowName) override;
   std::uint32_t GetTickCount() override;
   SystemTime GetLocalTime() override;
   std::string FormatLongTime(const SystemTime& t) override;

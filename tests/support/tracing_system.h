@@ -55,8 +55,8 @@ class TracingSystem : public System {
   bool FindWindowA(const std::string& className, const std::string& windowName) override {
     return inner_.FindWindowA(className, windowName);
   }
-  void TakeInstanceMarker(const std::string& className, const std::string& windowName) override {
-    inner_.TakeInstanceMarker(className, windowName);
+  bool TakeInstanceMarker(const std::string& className, const std::string& windowName) override {
+    return inner_.TakeInstanceMarker(className, windowName);
   }
   std::uint32_t GetTickCount() override { return inner_.GetTickCount(); }
   SystemTime GetLocalTime() override { return inner_.GetLocalTime(); }

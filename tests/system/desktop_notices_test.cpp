@@ -157,6 +157,126 @@ TEST_F(DesktopNoticesTest, ChoicesOnTheNoticeReachTheOwner) {
   EXPECT_EQ(notices.ShownId(), 0u);
 }
 
+// Another client of the session bus sends, under the service's path and interface, what the
+// service would: neither its Abort nor its "closed" may touch our notice, and the service's own
+// Abort still counts afterwards.
+TEST_F(DesktopNoticesTest, SignalsOfAnotherClientAreIgnored) {
+  struct Case {
+    const char* name;
+    const char* member;
+    const char* signature;
+    bool abortAction;  // else a NotificationClosed with reason 2 (dismissed)
+  };
+  const Case cases[] = {
+      {"an impostor's Abort", "ActionInvoked", "us", true},
+      {"an impostor's closed", "NotificationClosed", "uu", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    widgets::DesktopNotices notices;
+    int aborts = 0;
+    int clicks = 0;
+    notices.OnAbort = [&] { ++aborts; };
+    notices.OnClick = [&] { ++clicks; };
+    notices.Show({"Veltrane 2.0.2", kCountdownText, true, true});
+    ASSERT_TRUE(PumpUntil(notices, [&] { return notices.ShownId() != 0; }));
+    const std::uint32_t id = notices.ShownId();
+
+    sd_bus* impostor = nullptr;
+    ASSERT_GE(sd_bus_open_user(&impostor), 0);
+    const int emitted = c.abortAction
+                            ? sd_bus_emit_signal(impostor, kNotificationsPath, kNotifications,
+                                                 c.member, c.signature, id, "abort")
+                            : sd_bus_emit_signal(impostor, kNotificationsPath, kNotifications,
+                                                 c.member, c.signature, id, 2u);
+    sd_bus_flush_close_unref(impostor);
+    ASSERT_GE(emitted, 0);
+    // The service's own click comes after the impostor's signal: once it is seen, so would
+    // the impostor's have been.
+    ASSERT_TRUE(daemon->EmitSignal(kNotifications, "ActionInvoked", id, "default"));
+    ASSERT_TRUE(PumpUntil(notices, [&] { return clicks == 1; }));
+    EXPECT_EQ(aborts, 0);
+    EXPECT_EQ(notices.ShownId(), id);
+
+    ASSERT_TRUE(daemon->EmitSignal(kNotifications, "ActionInvoked", id, "abort"));
+    ASSERT_TRUE(PumpUntil(notices, [&] { return aborts == 1; }));
+  }
+}
+
+// A service that ends and is started again (another connection under the name) is followed:
+// its notices are ours to close and its Abort counts.
+TEST_F(DesktopNoticesTest, ARestartedServiceIsFollowed) {
+  widgets::DesktopNotices notices;
+  int aborts = 0;
+  notices.OnAbort = [&] { ++aborts; };
+  notices.Show({"Veltrane 2.0.2", kCountdownText, true, true});
+  ASSERT_TRUE(PumpUntil(notices, [&] { return notices.ShownId() != 0; }));
+
+  delete daemon_;
+  daemon_ = new DbusMockProcess(sessionBus_->address(),
+                                {"--template", "notification_daemon", "--session", "--parameters",
+                                 R"({"capabilities": "body actions"})"},
+                                kNotifications);
+  ASSERT_TRUE(daemon_->running());
+  daemon =
+      std::make_unique<MockControl>(sessionBus_->address(), kNotifications, kNotificationsPath);
+  // The old notice went with the old service.
+  ASSERT_TRUE(PumpUntil(notices, [&] { return notices.ShownId() == 0; }));
+
+  notices.Show({"Veltrane 2.0.2", kCountdownText, true, true});
+  ASSERT_TRUE(PumpUntil(notices, [&] { return notices.ShownId() != 0; }));
+  EXPECT_EQ(daemon->Calls(), Calls{NotifyCall(0, kCountdownText, true, true)});
+  ASSERT_TRUE(daemon->EmitSignal(kNotifications, "ActionInvoked", notices.ShownId(), "abort"));
+  ASSERT_TRUE(PumpUntil(notices, [&] { return aborts == 1; }));
+}
+
+// A service that answers Notify late (one the bus starts for the first notice): the id it
+// brings is kept, so its Abort counts and the notice can be replaced and closed; what is asked
+// meanwhile waits for it, so no notice is left that nobody can close.
+class LateService : public DesktopNoticesTest {
+ protected:
+  static constexpr std::uint32_t kLateId = 77;
+  void SetUp() override {
+    DesktopNoticesTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(daemon->AddMethod("Notify", "susssasa{sv}i", "u",
+                                  "__import__('time').sleep(3); ret = " + std::to_string(kLateId)));
+  }
+  void TearDown() override {
+    if (daemon) {
+      EXPECT_TRUE(daemon->Reset());
+    }
+  }
+};
+
+TEST_F(LateService, AbortAfterALateAnswerCountsAndTheEndClosesTheNotice) {
+  widgets::DesktopNotices notices;
+  int aborts = 0;
+  notices.OnAbort = [&] { ++aborts; };
+  notices.Show({"Veltrane 2.0.2", kCountdownText, true, true});
+  ASSERT_TRUE(PumpUntil(notices, [&] { return notices.ShownId() == kLateId; }));
+  ASSERT_TRUE(daemon->EmitSignal(kNotifications, "ActionInvoked", kLateId, "abort"));
+  ASSERT_TRUE(PumpUntil(notices, [&] { return aborts == 1; }));
+  ASSERT_TRUE(PumpUntil(notices, [&] { return daemon->Calls().size() == 2; }));
+  EXPECT_EQ(daemon->Calls().back(), "CloseNotification(" + std::to_string(kLateId) + ")");
+}
+
+TEST_F(LateService, WhatIsAskedWhileTheAnswerIsOnItsWayFollowsIt) {
+  widgets::DesktopNotices notices;
+  const std::string refusal = "The system refused to turn the power off: Access is denied.";
+  notices.Show({"Veltrane 2.0.2", kCountdownText, true, true});
+  notices.Show({"Veltrane 2.0.2", refusal, false, false});
+  ASSERT_TRUE(PumpUntil(notices, [&] { return daemon->Calls().size() == 2; }));
+  notices.Close();
+  ASSERT_TRUE(PumpUntil(notices, [&] { return daemon->Calls().size() == 3; }));
+  PumpUntil(
+      notices, [] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_EQ(daemon->Calls(), (Calls{NotifyCall(0, kCountdownText, true, true),
+                                    NotifyCall(kLateId, refusal, false, false),
+                                    "CloseNotification(" + std::to_string(kLateId) + ")"}));
+  EXPECT_EQ(notices.ShownId(), 0u);
+}
+
 // No session bus, or no service on it: notices go nowhere and nothing else changes.
 TEST_F(DesktopNoticesTest, WithoutAServiceNothingBreaks) {
   setenv("DBUS_SESSION_BUS_ADDRESS", kNowhere, 1);

@@ -69,10 +69,11 @@ mode_t ModeOf(const std::string& path) {
   return status.st_mode & 07777;
 }
 
-// A child process that holds a file with an exclusive lock until it is told to let go.
+// A child process that holds a file with a lock (exclusive unless asked for a shared one, as
+// a load takes) until it is told to let go.
 class LockingChild {
  public:
-  explicit LockingChild(const std::string& path) {
+  explicit LockingChild(const std::string& path, int operation = LOCK_EX) {
     int toChild[2], toParent[2];
     if (pipe(toChild) != 0 || pipe(toParent) != 0) throw std::runtime_error("pipe");
     pid_ = fork();
@@ -80,7 +81,7 @@ class LockingChild {
       close(toChild[1]);
       close(toParent[0]);
       const int fd = open(path.c_str(), O_RDONLY);
-      char ready = (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0) ? 'y' : 'n';
+      char ready = (fd >= 0 && flock(fd, operation | LOCK_NB) == 0) ? 'y' : 'n';
       if (write(toParent[1], &ready, 1) != 1) _exit(1);
       char done;
       if (read(toChild[0], &done, 1) < 0) _exit(1);
@@ -292,6 +293,28 @@ TEST_F(LinuxFilesTest, FileHeldByAnotherProcessIsNeitherReadNorReplaced) {
   TAlarm alarm(system);
   alarm.LoadSettings();
   EXPECT_EQ(alarm.SettingsImage(), PatternImage(2));
+}
+
+// Two starts load the plan at the same moment: a load meets another load's hold and still
+// reads the file, where a save (or anything that writes) must still wait its turn.
+TEST_F(LinuxFilesTest, ALoadIsNotKeptOutByAnotherLoad) {
+  const Bytes content = ToBytes(PatternImage(2));
+  WriteWholeFile(settings, content);
+  const LockingChild otherLoad(settings, LOCK_SH);
+  ASSERT_TRUE(otherLoad.holding());
+
+  TAlarm alarm(system);
+  alarm.LoadSettings();
+  EXPECT_EQ(alarm.SettingsNotice(), "");
+  EXPECT_EQ(alarm.SettingsImage(), PatternImage(2));
+  EXPECT_NE(files.CreateFileA(settings, FileAccess::Read, FileCreation::OpenExisting).file,
+            nullptr);
+
+  EXPECT_EQ(files.CreateFileA(settings, FileAccess::ReadWrite, FileCreation::OpenExisting).error,
+            kERROR_SHARING_VIOLATION);
+  EXPECT_EQ(files.CreateFileA(settings, FileAccess::ReadWrite, FileCreation::CreateAlways).error,
+            kERROR_SHARING_VIOLATION);
+  EXPECT_EQ(ReadWholeFile(settings), content);
 }
 
 TEST_F(LinuxFilesTest, CreatingOverAHeldFileLeavesItsContent) {

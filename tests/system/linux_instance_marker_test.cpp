@@ -48,10 +48,12 @@ class ScopedEnvironment {
   std::optional<std::string> old_;
 };
 
+// Each test keeps its lock in a folder of its own, so that tests (and other runs on the same
+// machine) never meet.
 class LinuxInstanceMarkerTest : public ::testing::Test {
  protected:
   TemporaryDirectory runtime;
-  ScopedEnvironment xdg{"XDG_RUNTIME_DIR", runtime.path().c_str()};
+  ScopedEnvironment lockFolder{"VELTRANE_LOCK_DIR", runtime.path().c_str()};
 };
 
 TEST_F(LinuxInstanceMarkerTest, MarkerOfAnotherProcessIsFoundUntilItDies) {
@@ -77,6 +79,7 @@ TEST_F(LinuxInstanceMarkerTest, MarkerOfAnotherProcessIsFoundUntilItDies) {
 
   EXPECT_TRUE(marker.FindWindowA(kClass, kTitle));
   EXPECT_TRUE(marker.FindWindowA(kClass, kTitle)) << "looking must not disturb the marker";
+  EXPECT_FALSE(LinuxInstanceMarker().TakeInstanceMarker(kClass, kTitle)) << "held by the other";
   EXPECT_EQ(runtime.entries(), std::vector<std::string>{"veltrane-2.0.2.lock"});
 
   kill(child, SIGKILL);
@@ -85,7 +88,7 @@ TEST_F(LinuxInstanceMarkerTest, MarkerOfAnotherProcessIsFoundUntilItDies) {
   EXPECT_FALSE(marker.FindWindowA(kClass, kTitle));
 
   // With the other one gone, this process can take the marker itself.
-  marker.TakeInstanceMarker(kClass, kTitle);
+  EXPECT_TRUE(marker.TakeInstanceMarker(kClass, kTitle));
   LinuxInstanceMarker another;
   EXPECT_TRUE(another.FindWindowA(kClass, kTitle));
 }
@@ -114,56 +117,167 @@ TEST_F(LinuxInstanceMarkerTest, TitleCannotLeaveTheRuntimeDirectory) {
   EXPECT_FALSE(LinuxInstanceMarker().FindWindowA(kClass, kTitle));
 }
 
-// Without a runtime directory that is ours alone the marker goes to the settings folder, made
-// owner-only where missing: never to a folder that others may write.
-TEST_F(LinuxInstanceMarkerTest, WithoutAPrivateRuntimeDirectoryTheMarkerIsInTheSettingsFolder) {
-  if (geteuid() != 0) GTEST_SKIP() << "makes files of another user: needs root, as in CI";
-  // No runtime directory at all, one that names a folder that is gone (as after su), one that
-  // belongs to another user, and one of our own that anybody may write, where another user
-  // already put a folder under the marker's name.
-  const std::string gone = runtime.path() + "/gone";
-  const std::string foreign = runtime.path() + "/foreign";
-  const std::string open = runtime.path() + "/open";
-  ASSERT_EQ(mkdir(foreign.c_str(), 0777), 0);
-  ASSERT_EQ(chown(foreign.c_str(), kNobody, kNobody), 0) << "needs root, as in CI";
-  ASSERT_EQ(mkdir(open.c_str(), 0700), 0);
-  ASSERT_EQ(chmod(open.c_str(), 0777), 0);
-  const std::string planted = open + "/veltrane-2.0.2.lock";
-  ASSERT_EQ(mkdir(planted.c_str(), 0777), 0);
-  ASSERT_EQ(chown(planted.c_str(), kNobody, kNobody), 0);
-  for (const char* runtimeDirectory :
-       {static_cast<const char*>(nullptr), gone.c_str(), foreign.c_str(), open.c_str()}) {
-    SCOPED_TRACE(runtimeDirectory ? runtimeDirectory : "unset");
-    TemporaryDirectory config;
-    const ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", runtimeDirectory);
-    const ScopedEnvironment settings("XDG_CONFIG_HOME", config.path().c_str());
-
-    LinuxInstanceMarker marker;
-    marker.TakeInstanceMarker(kClass, kTitle);
-    EXPECT_TRUE(LinuxInstanceMarker().FindWindowA(kClass, kTitle));
-    EXPECT_EQ(config.entries(), std::vector<std::string>{"veltrane"});
-    EXPECT_EQ(TemporaryDirectory::Entries(config / "veltrane"),
-              std::vector<std::string>{"veltrane-2.0.2.lock"});
-    struct stat status {};
-    ASSERT_EQ(stat((config / "veltrane").c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0700u);
-    EXPECT_EQ(runtime.entries(), (std::vector<std::string>{"foreign", "open"}));
+// Starts a moment apart race for the one lock: exactly one of them wins, whatever the order.
+TEST_F(LinuxInstanceMarkerTest, OfStartsAtTheSameMomentExactlyOneTakesTheMarker) {
+  constexpr int kStarts = 6;
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    int go[2];
+    int results[2];
+    int release[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(results), 0);
+    ASSERT_EQ(pipe(release), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < kStarts; ++i) {
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        close(go[1]);
+        close(results[0]);
+        close(release[1]);
+        char start = 0;
+        [[maybe_unused]] ssize_t io = read(go[0], &start, 1);
+        LinuxInstanceMarker marker;
+        const char taken = marker.TakeInstanceMarker(kClass, kTitle) ? 't' : 'n';
+        io = write(results[1], &taken, 1);
+        // Held until the test has heard from every start and lets go.
+        io = read(release[0], &start, 1);
+        _exit(0);
+      }
+      children.push_back(child);
+    }
+    close(go[0]);
+    close(results[1]);
+    close(release[0]);
+    // One write of a byte for each start lets them all go at once.
+    const std::string starts(kStarts, 's');
+    ASSERT_EQ(write(go[1], starts.data(), starts.size()), static_cast<ssize_t>(kStarts));
+    int taken = 0;
+    int refused = 0;
+    for (int i = 0; i < kStarts; ++i) {
+      char answer = 0;
+      ASSERT_EQ(read(results[0], &answer, 1), 1);
+      (answer == 't' ? taken : refused)++;
+    }
+    close(go[1]);
+    close(results[0]);
+    close(release[1]);
+    for (const pid_t child : children) waitpid(child, nullptr, 0);
+    EXPECT_EQ(taken, 1);
+    EXPECT_EQ(refused, kStarts - 1);
   }
 }
 
-// A settings folder that others may write is no place for the marker either: the run goes on
-// without one and puts nothing there.
-TEST_F(LinuxInstanceMarkerTest, NoMarkerInASettingsFolderOthersMayWrite) {
+// The folder is chosen from the user alone: the runtime variable, HOME and the settings
+// variable may differ from start to start (su, cron, a service, a terminal) and must not
+// split the lock.
+TEST(InstanceLockFolder, IsTheSameWhateverTheEnvironment) {
+  const ScopedEnvironment noOverride("VELTRANE_LOCK_DIR", nullptr);
+  const std::string reference = InstanceLockFolder(false);
+  const char* homeNow = std::getenv("HOME");
+  const std::string ownHome = homeNow ? homeNow : "/root";
+  TemporaryDirectory runtime;
+  TemporaryDirectory home;
   TemporaryDirectory config;
-  const std::string folder = config / "veltrane";
-  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-  ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
-  const ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", nullptr);
-  const ScopedEnvironment settings("XDG_CONFIG_HOME", config.path().c_str());
+  struct Case {
+    const char* name;
+    const char* runtime;
+    const char* home;
+    const char* config;
+  };
+  const Case cases[] = {
+      {"a private runtime folder", runtime.path().c_str(), nullptr, nullptr},
+      {"no runtime folder", nullptr, ownHome.c_str(), nullptr},
+      {"another home", nullptr, home.path().c_str(), nullptr},
+      {"no home", nullptr, nullptr, nullptr},
+      {"another settings folder", runtime.path().c_str(), home.path().c_str(),
+       config.path().c_str()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScopedEnvironment xdgRuntime("XDG_RUNTIME_DIR", c.runtime);
+    const ScopedEnvironment homeVariable("HOME", c.home);
+    const ScopedEnvironment xdgConfig("XDG_CONFIG_HOME", c.config);
+    EXPECT_EQ(InstanceLockFolder(false), reference);
+  }
+  for (const TemporaryDirectory* folder : {&runtime, &home, &config})
+    EXPECT_TRUE(folder->entries().empty()) << folder->path();
+}
+
+// The user's runtime folder where it is theirs alone; else a folder under their own home, made
+// owner-only where missing; never a folder that others may write, never in another's home.
+TEST(InstanceLockFolder, OnlyAFolderThatIsTheUsersAlone) {
+  TemporaryDirectory top;
+  const std::string privateRuntime = top / "private";
+  ASSERT_EQ(mkdir(privateRuntime.c_str(), 0700), 0);
+  const std::string openRuntime = top / "open";
+  ASSERT_EQ(mkdir(openRuntime.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(openRuntime.c_str(), 0777), 0);
+  const std::string gone = top / "gone";
+
+  struct Case {
+    const char* name;
+    std::string runtime;
+    std::string config;  // what stands at <home>/.config beforehand: "", "0700", "0777"
+    bool expectRuntime;
+    bool expectHome;
+  };
+  const Case cases[] = {
+      {"private runtime folder", privateRuntime, "", true, false},
+      {"runtime folder gone", gone, "", false, true},
+      {"runtime folder others may write", openRuntime, "", false, true},
+      {"no runtime folder, own .config", "", "0700", false, true},
+      {"no runtime folder, .config others may write", "", "0777", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryDirectory home;
+    const std::string config = home / ".config";
+    if (!c.config.empty()) {
+      ASSERT_EQ(mkdir(config.c_str(), 0700), 0);
+      ASSERT_EQ(chmod(config.c_str(), c.config == "0777" ? 0777 : 0700), 0);
+    }
+    // Asked without making anything: nothing is made.
+    const std::string looked = InstanceLockFolderOf(c.runtime, home.path(), false);
+    EXPECT_EQ(home.entries().size(), c.config.empty() ? 0u : 1u);
+
+    const std::string folder = InstanceLockFolderOf(c.runtime, home.path(), true);
+    if (c.expectRuntime) {
+      EXPECT_EQ(folder, c.runtime);
+      EXPECT_EQ(looked, c.runtime);
+      EXPECT_TRUE(home.entries().empty()) << "nothing made in the home";
+    } else if (c.expectHome) {
+      EXPECT_EQ(folder, home / ".config/veltrane");
+      struct stat status {};
+      ASSERT_EQ(stat(folder.c_str(), &status), 0);
+      EXPECT_EQ(status.st_mode & 07777, 0700u);
+    } else {
+      EXPECT_EQ(folder, "");
+      EXPECT_EQ(looked, "");
+    }
+  }
+}
+
+// A home that is not the running user's gets nothing made in it (root with a user's home).
+TEST(InstanceLockFolder, NothingIsMadeInAnotherUsersHome) {
+  if (geteuid() != 0) GTEST_SKIP() << "makes files of another user: needs root, as in CI";
+  TemporaryDirectory home;
+  ASSERT_EQ(chown(home.path().c_str(), kNobody, kNobody), 0);
+  EXPECT_EQ(InstanceLockFolderOf("", home.path(), true), "");
+  EXPECT_TRUE(home.entries().empty());
+}
+
+// A lock folder named for tests that others may write is no place for the marker either: the
+// run goes on without one and puts nothing there.
+TEST_F(LinuxInstanceMarkerTest, NoMarkerInAFolderOthersMayWrite) {
+  TemporaryDirectory open;
+  ASSERT_EQ(chmod(open.path().c_str(), 0777), 0);
+  const ScopedEnvironment elsewhere("VELTRANE_LOCK_DIR", open.path().c_str());
   LinuxInstanceMarker marker;
-  marker.TakeInstanceMarker(kClass, kTitle);
+  EXPECT_TRUE(marker.TakeInstanceMarker(kClass, kTitle));
   EXPECT_FALSE(LinuxInstanceMarker().FindWindowA(kClass, kTitle));
-  EXPECT_TRUE(TemporaryDirectory::Entries(folder).empty());
+  EXPECT_TRUE(open.entries().empty());
 }
 
 // Holds an exclusive lock on a file, as another user's process would, until destroyed.

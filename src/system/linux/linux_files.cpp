@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -104,6 +106,19 @@ class LinuxFile final : public ExclusiveFile {
   int fd_;
 };
 
+// A save or a load holds its lock for a few milliseconds only: one that meets it waits that
+// long rather than failing, and a file held for longer is refused all the same.
+constexpr int kLockWaits = 25;
+constexpr auto kLockWait = std::chrono::milliseconds(10);
+
+bool LockWithin(int fd, int operation) {
+  for (int wait = 0;; ++wait) {
+    if (flock(fd, operation | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK || wait == kLockWaits) return false;
+    std::this_thread::sleep_for(kLockWait);
+  }
+}
+
 void SyncDirectoryOf(const std::string& path) {
   const std::size_t cut = path.find_last_of('/');
   const std::string directory =
@@ -148,7 +163,10 @@ FileOpenResult LinuxFiles::CreateFileA(const std::string& path, FileAccess acces
     if (!created && (create || access == FileAccess::ReadWrite) && IsReadOnly(opened))
       return {nullptr, kERROR_ACCESS_DENIED};
 
-    if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return {nullptr, WindowsError(errno)};
+    // Loads share with loads: two starts reading the plan at once must not see each other as
+    // a file that cannot be read.
+    const bool reading = access == FileAccess::Read && !create;
+    if (!LockWithin(fd.get(), reading ? LOCK_SH : LOCK_EX)) return {nullptr, WindowsError(errno)};
 
     // A replacement may have taken the name while we were opening: the lock must be on the
     // file the name stands for now.

@@ -7,8 +7,8 @@
 
 namespace veltrane {
 
-// Files held with an exclusive, non-blocking kernel lock: "no sharing" among the programs that
-// ask for it.
+// Files held with a kernel lock: "no sharing" among the programs that ask for it, except that
+// readers share with readers. A lock that is held elsewhere is waited for a short while.
 class LinuxFiles {
  public:
   FileOpenResult CreateFileA(const std::string& path, FileAccess access, FileCreation creation);

@@ -31,8 +31,8 @@ class LinuxSystem final : public WithFileCalls<System, LinuxFiles> {
   bool FindWindowA(const std::string& className, const std::string& windowName) override {
     return marker_.FindWindowA(className, windowName);
   }
-  void TakeInstanceMarker(const std::string& className, const std::string& windowName) override {
-    marker_.TakeInstanceMarker(className, windowName);
+  bool TakeInstanceMarker(const std::string& className, const std::string& windowName) override {
+    return marker_.TakeInstanceMarker(className, windowName);
   }
 
   std::uint32_t GetTickCount() override { return clock_.GetTickCount(); }

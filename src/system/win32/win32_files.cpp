@@ -55,7 +55,10 @@ FileOpenResult Win32Files::CreateFileA(const std::string& path, FileAccess acces
   const DWORD desiredAccess =
       access == FileAccess::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   const DWORD disposition = creation == FileCreation::CreateAlways ? CREATE_ALWAYS : OPEN_EXISTING;
-  constexpr DWORD kNoSharing = 0;
+  // Loads share with loads: two starts reading the plan at once must not see each other as
+  // a file that cannot be read. Anything that writes still keeps everyone else out.
+  const DWORD sharing =
+      access == FileAccess::Read && creation == FileCreation::OpenExisting ? FILE_SHARE_READ : 0;
   // A read-only file is never emptied, whatever the file system would allow the process (Wine
   // run by root opens it): it would pass its attribute on to the settings file it replaces.
   if (creation == FileCreation::CreateAlways) {
@@ -63,7 +66,7 @@ FileOpenResult Win32Files::CreateFileA(const std::string& path, FileAccess acces
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
       return {nullptr, kERROR_ACCESS_DENIED};
   }
-  const HANDLE handle = ::CreateFileW(WidePath(path).c_str(), desiredAccess, kNoSharing, nullptr,
+  const HANDLE handle = ::CreateFileW(WidePath(path).c_str(), desiredAccess, sharing, nullptr,
                                       disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();

@@ -8,6 +8,7 @@
 #include "system/system.h"
 #include "system/win32/win32_clock.h"
 #include "system/win32/win32_files.h"
+#include "system/win32/win32_instance_marker.h"
 #include "system/win32/win32_machine_plan.h"
 #include "system/win32/win32_power.h"
 #include "system/win32/win32_registry.h"
@@ -40,9 +41,11 @@ class Win32System final : public WithFileCalls<System, Win32Files> {
 
   // Looks for a top-level window; message-only windows are not seen.
   bool FindWindowA(const std::string& className, const std::string& windowName) override;
-  // Nothing to do: the marker is the hidden application window that the widgets layer's
-  // application object creates with this class and title.
-  void TakeInstanceMarker(const std::string&, const std::string&) override {}
+  // A named mutex of this user, taken in one step before anything else; the hidden application
+  // window of this class and title is how another start finds this one's windows.
+  bool TakeInstanceMarker(const std::string& className, const std::string& windowName) override {
+    return marker_.TakeInstanceMarker(className, windowName);
+  }
 
   std::uint32_t GetTickCount() override { return clock_.GetTickCount(); }
   SystemTime GetLocalTime() override { return clock_.GetLocalTime(); }
@@ -93,6 +96,7 @@ class Win32System final : public WithFileCalls<System, Win32Files> {
   Win32Clock clock_;
   Win32Power power_;
   Win32Registry registry_;
+  Win32InstanceMarker marker_;
 };
 
 }  // namespace veltrane

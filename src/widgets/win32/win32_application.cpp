@@ -10,6 +10,9 @@ namespace veltrane::widgets {
 
 namespace {
 
+// Posted by a second start to the running instance's application window.
+constexpr const char* kAnotherStartMessage = "Veltrane: another start";
+
 UINT ToMessageBoxIcon(MessageIcon icon) {
   switch (icon) {
     case MessageIcon::Information:
@@ -69,6 +72,7 @@ Win32Application::Win32Application(const std::string& className)
                             nullptr, nullptr, instance_, nullptr);
   SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   taskbarCreated_ = RegisterWindowMessageA("TaskbarCreated");
+  anotherStart_ = RegisterWindowMessageA(kAnotherStartMessage);
 
   tooltip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
                              WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
@@ -78,6 +82,17 @@ Win32Application::Win32Application(const std::string& className)
 
   balloons_ = std::make_unique<Win32TrayBalloons>(*this);
   SetNoticeChannel(balloons_.get());
+}
+
+bool Win32Application::WakeRunningInstance(const std::string& className, const std::string& title,
+                                           bool wake) {
+  const HWND running = FindWindowA(className.c_str(), title.c_str());
+  if (running == nullptr) return false;
+  // Windows gives the foreground only to a program the user is busy with: this start, made by
+  // the user, hands its right on to the running one.
+  DWORD process = 0;
+  if (GetWindowThreadProcessId(running, &process) != 0) AllowSetForegroundWindow(process);
+  return !wake || PostMessageA(running, RegisterWindowMessageA(kAnotherStartMessage), 0, 0) != 0;
 }
 
 Win32Application::~Win32Application() {
@@ -199,6 +214,10 @@ LRESULT CALLBACK Win32Application::WindowProc(HWND window, UINT message, WPARAM 
 }
 
 LRESULT Win32Application::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == anotherStart_ && anotherStart_ != 0) {
+    if (OnAnotherStart) Dispatch(OnAnotherStart);
+    return 0;
+  }
   if (message == taskbarCreated_ && taskbarCreated_ != 0) {
     for (const auto& [id, peer] : trayIcons_) peer->TaskbarCreated();
     return 0;

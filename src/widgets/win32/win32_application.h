@@ -62,6 +62,16 @@ class Win32Application final : public Application {
   void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override;
   std::unique_ptr<Peer> CreatePeer(Component& component) override;
 
+  // Another start of the program asked this one to come forward (see WakeRunningInstance).
+  std::function<void()> OnAnotherStart;
+  // For a start that finds another instance running, found by its application window's class
+  // and title: lets it take the foreground (while this start, just made by the user, still has
+  // the right to hand on), and, with wake, asks it to come forward. False when no such window
+  // is found. Called before this start makes its own application window, and with wake once
+  // its windows are gone again, so that the running one's window comes forward last.
+  static bool WakeRunningInstance(const std::string& className, const std::string& title,
+                                  bool wake);
+
   // The application window.
   HWND Handle() const { return window_; }
   // The real window of a form or control (null for timers and tray icons).
@@ -135,6 +145,7 @@ class Win32Application final : public Application {
   HWND window_ = nullptr;
   HWND tooltip_ = nullptr;
   UINT taskbarCreated_ = 0;
+  UINT anotherStart_ = 0;
   GdiCache gdi_;
   std::function<bool(const std::string&)> helpViewer_;
   std::function<void()> beepHook_;

@@ -55,25 +55,53 @@ class Win32FilesTest : public ::testing::Test {
   Win32Files files;
 };
 
-TEST_F(Win32FilesTest, OpenFileIsNotSharedWithAnyone) {
-  WriteWholeFile(SettingsPath(), ToBytes(PatternImage(1)));
-  FileOpenResult first =
-      files.CreateFileA(SettingsPath(), FileAccess::Read, FileCreation::OpenExisting);
-  ASSERT_TRUE(first.file);
+// An open file is shared with nobody, except that loads share with loads: two starts reading
+// the plan at once must not see each other as a file that cannot be read. Whatever writes
+// keeps everyone else out, and waits while anyone reads.
+TEST_F(Win32FilesTest, OpenFileIsSharedOnlyBetweenReaders) {
+  struct Case {
+    const char* name;
+    FileAccess first;
+    FileAccess second;
+    FileCreation secondCreation;
+    bool shared;
+  };
+  const Case cases[] = {
+      {"a load beside a load", FileAccess::Read, FileAccess::Read, FileCreation::OpenExisting,
+       true},
+      {"a save beside a load", FileAccess::Read, FileAccess::ReadWrite, FileCreation::OpenExisting,
+       false},
+      {"a new file over a load", FileAccess::Read, FileAccess::ReadWrite,
+       FileCreation::CreateAlways, false},
+      {"a load beside a save", FileAccess::ReadWrite, FileAccess::Read, FileCreation::OpenExisting,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteWholeFile(SettingsPath(), ToBytes(PatternImage(1)));
+    {
+      const FileOpenResult first =
+          files.CreateFileA(SettingsPath(), c.first, FileCreation::OpenExisting);
+      ASSERT_TRUE(first.file);
+      const FileOpenResult second = files.CreateFileA(SettingsPath(), c.second, c.secondCreation);
+      EXPECT_EQ(second.file != nullptr, c.shared);
+      EXPECT_EQ(second.error, c.shared ? kERROR_SUCCESS : kERROR_SHARING_VIOLATION);
+    }
+    EXPECT_EQ(ReadWholeFile(SettingsPath()), ToBytes(PatternImage(1)));
+  }
 
-  const FileOpenResult second =
+  // Another program that would write is kept out even by a load, whatever it shares.
+  FileOpenResult load =
       files.CreateFileA(SettingsPath(), FileAccess::Read, FileCreation::OpenExisting);
-  EXPECT_FALSE(second.file);
-  EXPECT_EQ(second.error, kERROR_SHARING_VIOLATION);
-  // Even a reader that would share everything is kept out.
-  const HANDLE other = ::CreateFileA(SettingsPath().c_str(), GENERIC_READ,
+  ASSERT_TRUE(load.file);
+  const HANDLE other = ::CreateFileA(SettingsPath().c_str(), GENERIC_READ | GENERIC_WRITE,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                      nullptr, OPEN_EXISTING, 0, nullptr);
   EXPECT_EQ(other, INVALID_HANDLE_VALUE);
   EXPECT_EQ(::GetLastError(), static_cast<DWORD>(kERROR_SHARING_VIOLATION));
-
-  first.file.reset();
-  EXPECT_TRUE(files.CreateFileA(SettingsPath(), FileAccess::Read, FileCreation::OpenExisting).file);
+  load.file.reset();
+  EXPECT_TRUE(
+      files.CreateFileA(SettingsPath(), FileAccess::ReadWrite, FileCreation::OpenExisting).file);
 }
 
 TEST_F(Win32FilesTest, MissingFileAndDirectoryAreErrorsNotFiles) {

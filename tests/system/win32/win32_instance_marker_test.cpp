@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/startup.h"
 #include "system/win32/win32_system.h"
@@ -45,6 +47,50 @@ TEST(Win32InstanceMarker, HiddenApplicationWindowIsFoundUntilItIsGone) {
     EXPECT_FALSE(system.FindWindowA("TForm", kApplicationTitle));
   }
   EXPECT_FALSE(system.FindWindowA(kApplicationClassName, kApplicationTitle));
+}
+
+// The test and the taking are one step: of starts that take the marker at the same moment
+// exactly one gets it, and it is free again once its holder is gone.
+TEST(Win32InstanceMarker, ExactlyOneStartTakesTheMarker) {
+  constexpr int kStarts = 8;
+  struct Start {
+    HANDLE go;
+    bool taken = false;
+    Win32System system;
+  };
+  const HANDLE go = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(go, nullptr);
+  std::vector<std::unique_ptr<Start>> starts;
+  std::vector<HANDLE> threads;
+  for (int i = 0; i < kStarts; ++i) {
+    starts.push_back(std::make_unique<Start>());
+    starts.back()->go = go;
+    threads.push_back(::CreateThread(
+        nullptr, 0,
+        [](void* data) -> DWORD {
+          auto& start = *static_cast<Start*>(data);
+          ::WaitForSingleObject(start.go, INFINITE);
+          start.taken = start.system.TakeInstanceMarker(kApplicationClassName, kApplicationTitle);
+          return 0;
+        },
+        starts.back().get(), 0, nullptr));
+    ASSERT_NE(threads.back(), nullptr);
+  }
+  ::SetEvent(go);
+  ::WaitForMultipleObjects(kStarts, threads.data(), TRUE, INFINITE);
+  for (const HANDLE thread : threads) ::CloseHandle(thread);
+  ::CloseHandle(go);
+
+  int taken = 0;
+  for (const auto& start : starts) taken += start->taken ? 1 : 0;
+  EXPECT_EQ(taken, 1);
+  // Another title is another program's marker.
+  EXPECT_TRUE(Win32System().TakeInstanceMarker(kApplicationClassName, "Veltrane 2.0.1"));
+
+  starts.clear();
+  Win32System again;
+  EXPECT_TRUE(again.TakeInstanceMarker(kApplicationClassName, kApplicationTitle));
+  EXPECT_FALSE(Win32System().TakeInstanceMarker(kApplicationClassName, kApplicationTitle));
 }
 
 }  // namespace
