@@ -15,6 +15,18 @@
 #include "system/linux/linux_settings_directory.h"
 
 namespace veltrane {
+
+std::size_t ReadFully(int fd, std::uint8_t* buffer, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = read(fd, buffer + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
 namespace {
 
 // The settings file holds a scrambled, not a protected, password: only its owner may read it.
@@ -73,14 +85,7 @@ class LinuxFile final : public ExclusiveFile {
   ~LinuxFile() override { close(fd_); }
 
   std::size_t ReadFile(std::uint8_t* buffer, std::size_t count) override {
-    std::size_t done = 0;
-    while (done < count) {
-      const ssize_t n = read(fd_, buffer + done, count - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    return done;
+    return ReadFully(fd_, buffer, count);
   }
 
   std::size_t WriteFile(const std::uint8_t* data, std::size_t count) override {

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "system/system.h"
 
 namespace veltrane {
+
+// Reads up to count bytes from fd, going on after signals and short reads; what it got.
+std::size_t ReadFully(int fd, std::uint8_t* buffer, std::size_t count);
 
 // Files held with a kernel lock: "no sharing" among the programs that ask for it, except that
 // readers share with readers. A lock that is held elsewhere is waited for a short while.

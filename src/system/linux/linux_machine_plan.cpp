@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "system/linux/linux_files.h"
+
 namespace veltrane {
 namespace {
 
@@ -22,14 +24,7 @@ class PlanFile final : public ExclusiveFile {
   explicit PlanFile(int fd) : fd_(fd) {}
   ~PlanFile() override { close(fd_); }
   std::size_t ReadFile(std::uint8_t* buffer, std::size_t count) override {
-    std::size_t done = 0;
-    while (done < count) {
-      const ssize_t n = read(fd_, buffer + done, count - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    return done;
+    return ReadFully(fd_, buffer, count);
   }
   // Never written: the plan is the administrator's.
   std::size_t WriteFile(const std::uint8_t*, std::size_t) override { return 0; }
