@@ -91,10 +91,18 @@ if [ -n "$ITEM" ]; then
   sni_call "$ITEM" Activate
   check "Activate on the item brought the window back" "the window stays hidden after Activate" \
     wait_until 10 "the window to come back" has_visible_window "$APP"
-  WINDOW=$(visible_window_of "$APP")
   REGISTERED=$(registered_items | wc -l)
-  xdotool mousemove --window "$WINDOW" 56 352 click 1
-  if wait_until 10 "the window to go again" no_visible_window "$APP" &&
+  # The window manager may still be placing the window it has just mapped, and a click it
+  # moves away from misses the button: a missed click is made again, a few times at most.
+  minimize_again() {
+    local _
+    for _ in 1 2 3 4 5; do
+      xdotool mousemove --window "$(visible_window_of "$APP")" 56 352 click 1
+      wait_until 2 "the window to go again" no_visible_window "$APP" 2>/dev/null && return 0
+    done
+    return 1
+  }
+  if minimize_again &&
     wait_until 10 "the item again" more_items; then
     sni_call "$(registered_items | tail -n 1)" ContextMenu
     check "ContextMenu (the right button) brought the window back" \
