@@ -184,7 +184,8 @@ void TAlarm::SaveSettings() const {
   std::string temporaryPath;
   FileOpenResult temporary;
   for (int name = 0; name < kTemporaryNames && !temporary.file; ++name) {
-    temporaryPath = path + kTemporarySuffix + (name == 0 ? "" : "." + std::to_string(name));
+    temporaryPath = path + kTemporarySuffix;
+    if (name > 0) temporaryPath += '.' + std::to_string(name);
     temporary =
         system_.CreateFileA(temporaryPath, FileAccess::ReadWrite, FileCreation::CreateAlways);
     if (temporary.file) break;
