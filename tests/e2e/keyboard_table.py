@@ -13,6 +13,7 @@ import sys
 import time
 
 import pyatspi
+from accessibility_tree import application, descendants
 from gi.repository import GLib
 
 # Every control that takes input and is enabled, in the order the Tab key visits them (the
@@ -70,27 +71,6 @@ def verdict(ok, text):
 
 def key(*keys):
     subprocess.run(["xdotool", "key", "--delay", "40", *keys], check=True)
-
-
-def application(pid, timeout=30):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        for app in pyatspi.Registry.getDesktop(0):
-            try:
-                if app is not None and app.get_process_id() == pid:
-                    return app
-            except Exception:  # an application that went away meanwhile
-                pass
-        time.sleep(0.2)
-    raise SystemExit(f"no application with pid {pid} on the accessibility bus")
-
-
-def descendants(node):
-    for child in node:
-        if child is None:
-            continue
-        yield child
-        yield from descendants(child)
 
 
 def showing_windows(app, pattern):
