@@ -30,7 +30,7 @@ void RunWindows(veltrane::Win32System& system, veltrane::TAlarm& alarm,
     app.Terminate();
   } else if (const std::string& notice = alarm.SettingsNotice(); !notice.empty()) {
     // Said once, before the clock starts: the plan on disk is not the one that will run.
-    std::fprintf(stderr, "veltrane: %s\n", notice.c_str());
+    std::fputs(("veltrane: " + notice + "\n").c_str(), stderr);
     app.ShowMessage(notice, veltrane::kApplicationTitle, veltrane::widgets::MessageIcon::Warning);
   }
 

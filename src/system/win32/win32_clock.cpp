@@ -1,7 +1,6 @@
 #include "system/win32/win32_clock.h"
 
 #include <array>
-#include <cstdio>
 
 #include "system/win32/windows_api.h"
 
@@ -26,9 +25,11 @@ std::string Win32Clock::FormatLongTime(const SystemTime& t) {
                                       static_cast<int>(text.size()));
   if (length > 0) return std::string(text.data());
   // Only a time that no clock gives (an hour of 24 or more) is refused; show it plainly.
-  std::snprintf(text.data(), text.size(), "%02u:%02u:%02u", unsigned{t.wHour}, unsigned{t.wMinute},
-                unsigned{t.wSecond});
-  return std::string(text.data());
+  // Built by hand: snprintf would bring MinGW's whole printf (20 KB) into the program.
+  const auto twoDigits = [](unsigned value) {
+    return (value < 10 ? "0" : "") + std::to_string(value);
+  };
+  return twoDigits(t.wHour) + ":" + twoDigits(t.wMinute) + ":" + twoDigits(t.wSecond);
 }
 
 }  // namespace veltrane

@@ -75,8 +75,10 @@ bool Win32Power::AdjustTokenPrivileges(Handle token, bool disableAllPrivileges,
 
 bool Win32Power::ExitWindowsEx(std::uint32_t flags, std::uint32_t reserved) {
   if (DryRun()) {
-    std::fprintf(stderr, "veltrane: dry run: ExitWindowsEx(%s, %u) not sent\n",
-                 DescribeExitFlags(flags).c_str(), reserved);
+    std::fputs(("veltrane: dry run: ExitWindowsEx(" + DescribeExitFlags(flags) + ", " +
+                std::to_string(reserved) + ") not sent\n")
+                   .c_str(),
+               stderr);
     std::fflush(stderr);
     return true;
   }

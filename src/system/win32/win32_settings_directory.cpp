@@ -44,9 +44,11 @@ bool MayCreateFileIn(const std::string& folder) {
   const std::wstring wideFolder = WidePath(folder);
   if (wideFolder.empty()) return false;
   for (DWORD turn = 0; turn < 4; ++turn) {
-    const std::wstring probe = wideFolder + L"VRN20.VRN." +
-                               std::to_wstring(::GetCurrentProcessId()) + L"." +
-                               std::to_wstring(turn) + L".tmp";
+    // Made in the narrow form and widened: std::to_wstring brings the wide printf along,
+    // 10 KB of the program for two numbers.
+    const std::wstring probe =
+        wideFolder + WidePath("VRN20.VRN." + std::to_string(::GetCurrentProcessId()) + "." +
+                              std::to_string(turn) + ".tmp");
     const HANDLE handle = ::CreateFileW(
         probe.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
         FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
