@@ -7,6 +7,7 @@
 #include "widgets/speed_button.h"
 #include "widgets/win32/win32_application.h"
 #include "widgets/win32/win32_peer.h"
+#include "widgets/win32/win32_text.h"
 
 namespace veltrane::widgets {
 
@@ -112,7 +113,7 @@ class SpeedButtonPeer final : public Win32ControlPeer {
   }
 
   void ApplyOwn(Property what) override {
-    InvalidateRect(window_, nullptr, FALSE);
+    Repaint(false);
     // A lamp lit or darkened by a key or the program: accessibility clients hear of it.
     if (what == Property::Down) {
       NotifyWinEvent(EVENT_OBJECT_STATECHANGE, window_, OBJID_CLIENT, CHILDID_SELF);
@@ -255,10 +256,12 @@ class ToggleButtonPeer final : public Win32ControlPeer {
   void ApplyOwn(Property what) override {
     const bool box = control_.Kind() == ComponentKind::CheckBox;
     switch (what) {
-      case Property::Caption:
-        SetWindowTextA(window_, box ? static_cast<CheckBox&>(control_).Caption().c_str()
-                                    : static_cast<RadioButton&>(control_).Caption().c_str());
+      case Property::Caption: {
+        const std::string& caption = box ? static_cast<CheckBox&>(control_).Caption()
+                                         : static_cast<RadioButton&>(control_).Caption();
+        if (WindowText(window_) != caption) SetWindowTextA(window_, caption.c_str());
         break;
+      }
       case Property::Checked: {
         const bool checked = box ? static_cast<CheckBox&>(control_).Checked()
                                  : static_cast<RadioButton&>(control_).Checked();

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -16,8 +17,6 @@
 namespace veltrane::widgets {
 
 namespace {
-
-constexpr const char* kPeerProperty = "VeltranePeer";
 
 // What a screen reader reads for a control: its accessible name, else its caption without
 // the accelerator marks ("&&" reads "&").
@@ -47,15 +46,28 @@ bool DrawnByUs(HWND window) {
          className == Win32Application::kGroupBoxClass;
 }
 
+// Every message to a peer's window looks its peer up. Kept in the program's own memory: a
+// window property would do on Windows, but under Wine each look-up of one is a request to the
+// server, thousands of them before the window is first shown.
+std::unordered_map<HWND, Win32Peer*>& PeersByWindow() {
+  static std::unordered_map<HWND, Win32Peer*> peers;
+  return peers;
+}
+
 }  // namespace
 
 Win32Peer* Win32Peer::FromWindow(HWND window) {
   if (window == nullptr) return nullptr;
-  return static_cast<Win32Peer*>(GetPropA(window, kPeerProperty));
+  const auto found = PeersByWindow().find(window);
+  return found != PeersByWindow().end() ? found->second : nullptr;
 }
 
 void Win32Peer::Attach(HWND window, Win32Peer& peer) {
-  SetPropA(window, kPeerProperty, &peer);
+  if (window != nullptr) PeersByWindow()[window] = &peer;
+}
+
+void Win32Peer::Detach(HWND window) {
+  PeersByWindow().erase(window);
 }
 
 LRESULT CALLBACK PeerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -64,7 +76,7 @@ LRESULT CALLBACK PeerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     if (peer->Message(message, wParam, lParam, result)) return result;
   }
   if (HandleChildMessage(message, wParam, lParam, result)) return result;
-  if (message == WM_NCDESTROY) RemovePropA(window, kPeerProperty);
+  if (message == WM_NCDESTROY) PeersByWindow().erase(window);
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
@@ -103,7 +115,7 @@ Win32ControlPeer::~Win32ControlPeer() {
   tool.hwnd = GetParent(window_);
   tool.uId = reinterpret_cast<UINT_PTR>(window_);
   SendMessageA(app_.Tooltip(), TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
-  RemovePropA(window_, kPeerProperty);
+  Detach(window_);
   DestroyWindow(window_);
 }
 
@@ -115,19 +127,36 @@ HFONT Win32ControlPeer::FontHandle() const {
   return app_.Gdi().FontHandle(control_.GetFont());
 }
 
+void Win32ControlPeer::Repaint(bool erase) {
+  // A hidden window is painted whole when it is shown; under Wine, asking for a paint that
+  // cannot happen yet still costs a request to the server, a few for each property set while
+  // the window is made.
+  if (IsWindowVisible(window_)) InvalidateRect(window_, nullptr, erase ? TRUE : FALSE);
+}
+
 void Win32ControlPeer::SetStyle(LONG_PTR bit, bool on) {
   const LONG_PTR style = GetWindowLongPtrA(window_, GWL_STYLE);
   const LONG_PTR wanted = on ? (style | bit) : (style & ~bit);
   if (wanted != style) SetWindowLongPtrA(window_, GWL_STYLE, wanted);
 }
 
+void Win32ControlPeer::ShowAccessibleText() {
+  std::string text = AccessibleText(control_);
+  if (text == accessibleText_) return;
+  accessibleText_ = std::move(text);
+  SetWindowTextA(window_, accessibleText_.c_str());
+}
+
 void Win32ControlPeer::Init(HWND window) {
   window_ = window;
   Attach(window_, *this);
+  drawnByUs_ = window_ != nullptr && DrawnByUs(window_);
   if (control_.Parent() != nullptr) {
     TOOLINFOA tool{};
     tool.cbSize = TTTOOLINFOA_V2_SIZE;
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    // The pointer's moves reach the tooltip from the message loop (Deliver): subclassed
+    // for it, each control's every message would pass through the common controls' look-ups.
+    tool.uFlags = TTF_IDISHWND;
     tool.hwnd = GetParent(window_);
     tool.uId = reinterpret_cast<UINT_PTR>(window_);
     tool.lpszText = const_cast<char*>("");
@@ -148,23 +177,32 @@ HBRUSH Win32ControlPeer::ControlColor(HDC dc) {
 void Win32ControlPeer::Apply(Property what) {
   if (window_ == nullptr) return;
   switch (what) {
+    // Each property is passed on only when it changes what the window has: the form sets
+    // every one of them after the window is made, and under Wine each change, however
+    // small, is a request to the server.
     case Property::Place: {
       const Place& place = control_.GetPlace();
       const RECT scaled =
           ScaledRect(place.left, place.top, place.width, place.height, app_.Gdi().Dpi());
+      if (EqualRect(&scaled, &placed_)) break;
+      placed_ = scaled;
       MoveWindow(window_, scaled.left, scaled.top, scaled.right - scaled.left,
-                 scaled.bottom - scaled.top, TRUE);
+                 scaled.bottom - scaled.top, IsWindowVisible(window_));
       break;
     }
     case Property::Enabled:
+      if ((IsWindowEnabled(window_) != FALSE) == control_.Enabled()) break;
       EnableWindow(window_, control_.Enabled() ? TRUE : FALSE);
       // The windows that paint themselves (flat buttons, lamps, labels) draw their greyed
       // look only when they are painted: a locked control must look locked at once.
-      InvalidateRect(window_, nullptr, TRUE);
+      Repaint(true);
       break;
-    case Property::Visible:
-      ShowWindow(window_, control_.Visible() ? SW_SHOWNA : SW_HIDE);
+    case Property::Visible: {
+      const bool shown = (GetWindowLongPtrA(window_, GWL_STYLE) & WS_VISIBLE) != 0;
+      if (shown != control_.Visible())
+        ShowWindow(window_, control_.Visible() ? SW_SHOWNA : SW_HIDE);
       break;
+    }
     case Property::Hint: {
       if (control_.Parent() == nullptr) break;
       std::string text = control_.ShownHint();
@@ -178,11 +216,13 @@ void Win32ControlPeer::Apply(Property what) {
     }
     case Property::Font:
       // Win32 does not pass a font on to the children: each control gets its own.
-      SendMessageA(window_, WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle()), TRUE);
-      InvalidateRect(window_, nullptr, TRUE);
+      if (FontHandle() == font_) break;
+      font_ = FontHandle();
+      SendMessageA(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), IsWindowVisible(window_));
+      Repaint(true);
       break;
     case Property::Color:
-      InvalidateRect(window_, nullptr, TRUE);
+      Repaint(true);
       break;
     case Property::TabStop:
       SetStyle(WS_TABSTOP, StopsTab(control_));
@@ -191,10 +231,10 @@ void Win32ControlPeer::Apply(Property what) {
       if (control_.OwnerForm().Visible()) ApplyTabOrder(control_.OwnerForm());
       break;
     case Property::Accessible:
-      if (DrawnByUs(window_)) SetWindowTextA(window_, AccessibleText(control_).c_str());
+      if (drawnByUs_) ShowAccessibleText();
       break;
     case Property::Caption:
-      if (DrawnByUs(window_)) SetWindowTextA(window_, AccessibleText(control_).c_str());
+      if (drawnByUs_) ShowAccessibleText();
       ApplyOwn(what);
       break;
     default:
@@ -240,8 +280,9 @@ void OrderChildren(const Container& container) {
     LONG_PTR style = GetWindowLongPtrA(window, GWL_STYLE);
     style =
         (radio && inRadioGroup) ? (style & ~static_cast<LONG_PTR>(WS_GROUP)) : (style | WS_GROUP);
-    style = StopsTab(*child) ? (style | WS_TABSTOP) : (style & ~static_cast<LONG_PTR>(WS_TABSTOP));
-    SetWindowLongPtrA(window, GWL_STYLE, style);
+    const LONG_PTR ordered =
+        StopsTab(*child) ? (style | WS_TABSTOP) : (style & ~static_cast<LONG_PTR>(WS_TABSTOP));
+    if (ordered != style) SetWindowLongPtrA(window, GWL_STYLE, ordered);
     inRadioGroup = radio;
     if (const auto* inner = dynamic_cast<const Container*>(child)) OrderChildren(*inner);
   }

@@ -5,17 +5,11 @@
 #include "widgets/spin_edit.h"
 #include "widgets/win32/win32_application.h"
 #include "widgets/win32/win32_peer.h"
+#include "widgets/win32/win32_text.h"
 
 namespace veltrane::widgets {
 
 namespace {
-
-std::string WindowText(HWND window) {
-  const int length = GetWindowTextLengthA(window);
-  std::vector<char> text(static_cast<std::size_t>(length) + 1);
-  GetWindowTextA(window, text.data(), length + 1);
-  return std::string(text.data());
-}
 
 // An EDIT whose changes are reported to the control; a change made by the program is not
 // reported back.
@@ -75,7 +69,7 @@ class EditPeer final : public TextPeer {
       case Property::PasswordChar:
         SendMessageA(window_, EM_SETPASSWORDCHAR, static_cast<unsigned char>(edit_.PasswordChar()),
                      0);
-        InvalidateRect(window_, nullptr, TRUE);
+        Repaint(true);
         break;
       default:
         break;
@@ -181,7 +175,7 @@ class SpinEditPeer final : public TextPeer {
     const RECT scaled =
         ScaledRect(place.left, place.top, place.width, place.height, app_.Gdi().Dpi());
     MoveWindow(window_, scaled.left, scaled.top, scaled.right - scaled.left,
-               scaled.bottom - scaled.top, TRUE);
+               scaled.bottom - scaled.top, IsWindowVisible(window_));
     SendMessageA(arrows_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(window_), 0);
   }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "widgets/peer.h"
 #include "widgets/win32/win32_api.h"
@@ -33,6 +34,7 @@ class Win32Peer : public Peer {
 
  protected:
   static void Attach(HWND window, Win32Peer& peer);
+  static void Detach(HWND window);
 };
 
 // The peer of a form or control: the properties every control has are mirrored here, each
@@ -55,12 +57,23 @@ class Win32ControlPeer : public Win32Peer {
   HWND ParentWindow() const;
   // The control's font as a GDI font.
   HFONT FontHandle() const;
+  // Asks for the control to be painted again, once it can be seen.
+  void Repaint(bool erase);
   // Sets the style bit on or off.
   void SetStyle(LONG_PTR bit, bool on);
+  // The text that accessibility clients read, as the window's text.
+  void ShowAccessibleText();
 
   Win32Application& app_;
   Control& control_;
   HWND window_ = nullptr;
+
+ private:
+  // What the window was last given (made with no size, no text and the system's font).
+  RECT placed_{};
+  HFONT font_ = nullptr;
+  std::string accessibleText_;
+  bool drawnByUs_ = false;
 };
 
 // The messages that every container (form, panel, group box) passes on to its children's

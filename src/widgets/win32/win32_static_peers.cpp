@@ -63,7 +63,7 @@ class PaintedPeer : public Win32ControlPeer {
   Color Background() const {
     return control_.Parent() != nullptr ? control_.Parent()->GetColor() : control_.GetColor();
   }
-  void ApplyOwn(Property) override { InvalidateRect(window_, nullptr, TRUE); }
+  void ApplyOwn(Property) override { Repaint(true); }
 };
 
 class PanelPeer final : public PaintedPeer {

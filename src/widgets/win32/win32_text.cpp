@@ -1,5 +1,7 @@
 #include "widgets/win32/win32_text.h"
 
+#include <vector>
+
 #include "widgets/win32/win32_api.h"
 
 namespace veltrane::widgets {
@@ -22,6 +24,13 @@ std::wstring WideText(const std::string& text) {
   std::wstring wide = Converted(CP_UTF8, MB_ERR_INVALID_CHARS, text);
   if (!wide.empty()) return wide;
   return Converted(CP_ACP, 0, text);
+}
+
+std::string WindowText(HWND window) {
+  const int length = GetWindowTextLengthA(window);
+  std::vector<char> text(static_cast<std::size_t>(length) + 1);
+  GetWindowTextA(window, text.data(), length + 1);
+  return std::string(text.data());
 }
 
 }  // namespace veltrane::widgets

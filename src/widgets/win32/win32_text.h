@@ -5,10 +5,15 @@
 
 #include <string>
 
+#include "widgets/win32/win32_api.h"
+
 namespace veltrane::widgets {
 
 // The text as UTF-16 for the wide calls. A text that is not UTF-8 came from the system in
 // its ANSI code page (a user name read from the settings file) and is read in that.
 std::wstring WideText(const std::string& text);
+
+// The window's text as the ANSI calls give it.
+std::string WindowText(HWND window);
 
 }  // namespace veltrane::widgets
