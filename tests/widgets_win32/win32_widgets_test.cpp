@@ -335,6 +335,60 @@ TEST_F(Win32WidgetsTest, AControlWithoutAHintShowsItsContainersInTheTooltip) {
   EXPECT_STREQ(text, "Delays this shutdown for\r\nhours-minutes-seconds.");
 }
 
+// The tooltip hears of the pointer from the message loop: a control's hint shows when the
+// pointer rests on it.
+TEST_F(Win32WidgetsTest, AHintShowsWhenThePointerRestsOnItsControl) {
+  label.SetCaption("Hours");
+  label.SetHint("Delays this shutdown for\r\nhours-minutes-seconds.");
+  ShowForm();
+  RECT place{};
+  GetWindowRect(Window(label), &place);
+  SetCursorPos(place.left + 5, place.top + 5);
+  PostMessageA(Window(label), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+  const ULONGLONG until = GetTickCount64() + 5000;
+  while (!IsWindowVisible(app.Tooltip()) && GetTickCount64() < until) {
+    app.ProcessMessages();
+    Sleep(20);
+  }
+  ASSERT_TRUE(IsWindowVisible(app.Tooltip()));
+  char text[256] = {};
+  TOOLINFOA tool{};
+  tool.cbSize = TTTOOLINFOA_V2_SIZE;
+  tool.lpszText = text;
+  ASSERT_TRUE(SendMessageA(app.Tooltip(), TTM_GETCURRENTTOOLA, 0, reinterpret_cast<LPARAM>(&tool)));
+  EXPECT_EQ(reinterpret_cast<HWND>(tool.uId), Window(label));
+  EXPECT_STREQ(text, "Delays this shutdown for\r\nhours-minutes-seconds.");
+}
+
+// A hidden window is not asked to paint; what changed meanwhile is on the screen once the
+// form is shown again.
+TEST_F(Win32WidgetsTest, WhatChangesWhileTheFormIsHiddenIsOnTheScreenWhenItComesBack) {
+  constexpr std::uint32_t kText = 0x0000FF, kOtherText = 0x00FF00;
+  Font font = label.GetFont();
+  font.color = Color{kText};
+  label.SetFont(font);
+  label.SetCaption("Username:");
+  ShowForm();
+  ASSERT_TRUE(Shows(OnScreen(Window(label)), kText)) << "nothing drawn to read back";
+  form.Hide();
+  app.ProcessMessages();
+  font.color = Color{kOtherText};
+  label.SetFont(font);
+  button.SetCaption("&Back");
+  button.SetFont(font);
+  Font bold = check.GetFont();
+  bold.bold = true;
+  check.SetFont(bold);
+  ShowForm();
+  EXPECT_TRUE(Shows(OnScreen(Window(label)), kOtherText));
+  EXPECT_FALSE(Shows(OnScreen(Window(label)), kText));
+  EXPECT_TRUE(Shows(OnScreen(Window(button)), kOtherText));
+  LOGFONTA shape{};
+  GetObjectA(reinterpret_cast<HFONT>(SendMessageA(Window(check), WM_GETFONT, 0, 0)), sizeof(shape),
+             &shape);
+  EXPECT_EQ(shape.lfWeight, FW_BOLD);
+}
+
 TEST_F(Win32WidgetsTest, TimersTickInTheLoopAndInAModalDialogsLoop) {
   Form dialog{app, "AboutBox"};
   dialog.SetBorderStyle(BorderStyle::Dialog);
