@@ -177,6 +177,17 @@ class QtControlsTest : public QObject {
     QCOMPARE(centre(), QRgb{kGreyed});
   }
 
+  // Every pixel in its own place, alpha kept: a picture wider than it is high, all different.
+  void aPictureBecomesAQImagePixelForPixel() {
+    const Bitmap picture{3, 2, {0xFF102030, 0x80405060, 0x00708090,  //
+                                0xFFA0B0C0, 0x11D0E0F0, 0xFF000001}};
+    const QImage image = ToQImage(picture);
+    QCOMPARE(image.size(), QSize(3, 2));
+    for (int y = 0; y < 2; ++y) {
+      for (int x = 0; x < 3; ++x) QCOMPARE(image.pixel(x, y), QRgb{picture.At(x, y)});
+    }
+  }
+
   void aButtonsFontColourShowsOnItsCaption() {
     Window window(*app_);
     ShowAndSettle(window);

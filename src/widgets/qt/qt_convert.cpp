@@ -1,5 +1,9 @@
 #include "widgets/qt/qt_convert.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
 #include "widgets/qt/font_loader.h"
 
 #include <QApplication>
@@ -37,9 +41,13 @@ QString WithoutAcceleratorMarks(const QString& caption) {
 
 QImage ToQImage(const Bitmap& bitmap) {
   if (bitmap.Empty()) return {};
+  // Both hold 0xAARRGGBB words row by row: a row is copied whole (a pixel at a time, the
+  // start's three dozen pictures cost two million instructions).
   QImage image(bitmap.width, bitmap.height, QImage::Format_ARGB32);
+  const auto rowBytes = static_cast<std::size_t>(bitmap.width) * sizeof(std::uint32_t);
   for (int y = 0; y < bitmap.height; ++y) {
-    for (int x = 0; x < bitmap.width; ++x) image.setPixel(x, y, bitmap.At(x, y));
+    std::memcpy(image.scanLine(y), &bitmap.pixels[static_cast<std::size_t>(y) * bitmap.width],
+                rowBytes);
   }
   return image;
 }
