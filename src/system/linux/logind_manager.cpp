@@ -8,6 +8,10 @@ BusMethod LogindManagerMethod(std::string member) {
   return BusMethod{kLogindService, kLogindPath, kLogindManagerInterface, std::move(member)};
 }
 
+namespace {
+
+// Whether a block inhibitor holds off what ("shutdown", "sleep", ...); nullopt when logind
+// does not tell, with why in failure.
 std::optional<bool> LogindBlocks(sd_bus* bus, std::string_view what, BusReply& failure) {
   const std::optional<std::string> blocked = ReadStringProperty(
       bus, kLogindService, kLogindPath, kLogindManagerInterface, "BlockInhibited", &failure);
@@ -22,12 +26,16 @@ std::optional<bool> LogindBlocks(sd_bus* bus, std::string_view what, BusReply& f
   return false;
 }
 
+// Why a request is refused when logind did not tell whether something blocks it: not
+// running, not in time, or the words of its error.
 std::string DescribeUnknownBlock(const BusReply& failure) {
   if (failure.errorName.empty())
     return std::string(kLogindWords) + " did not say whether another program blocks it";
   return DescribeBusRefusal(failure, kLogindWords);
 }
 
+// Why a request that a block inhibitor on what holds off is refused: "another program blocks
+// it (Who: why; ...)", with the programs logind names.
 std::string DescribeBlock(sd_bus* bus, std::string_view what) {
   std::string holders;
   const BusReply reply = CallBusMethod(bus, LogindManagerMethod("ListInhibitors"),
@@ -56,6 +64,16 @@ std::string DescribeBlock(sd_bus* bus, std::string_view what) {
   }
   return holders.empty() ? "another program blocks it"
                          : "another program blocks it (" + holders + ")";
+}
+
+}  // namespace
+
+std::optional<std::string> ShutdownBlockRefusal(sd_bus* bus) {
+  BusReply failure;
+  const std::optional<bool> blocked = LogindBlocks(bus, "shutdown", failure);
+  if (!blocked) return DescribeUnknownBlock(failure);
+  if (*blocked) return DescribeBlock(bus, "shutdown");
+  return std::nullopt;
 }
 
 }  // namespace veltrane

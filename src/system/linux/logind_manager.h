@@ -20,19 +20,13 @@ inline constexpr std::uint64_t kSD_LOGIND_SKIP_INHIBITORS = std::uint64_t{1} << 
 // A method of logind's manager object.
 BusMethod LogindManagerMethod(std::string member);
 
-// Whether a block inhibitor holds off what ("shutdown", "sleep", ...); nullopt when logind
-// does not tell, with why in failure.
-std::optional<bool> LogindBlocks(sd_bus* bus, std::string_view what, BusReply& failure);
-
-// Why a request is refused when logind did not tell whether something blocks it: not
-// running, not in time, or the words of its error.
-std::string DescribeUnknownBlock(const BusReply& failure);
-
 // "the login manager", as a refusal names it.
 inline constexpr const char* kLogindWords = "the login manager";
 
-// Why a request that a block inhibitor on what holds off is refused: "another program blocks
-// it (Who: why; ...)", with the programs logind names.
-std::string DescribeBlock(sd_bus* bus, std::string_view what);
+// Why a request that is not forced may not go out now: a block inhibitor holds off shutdown
+// ("another program blocks it (Who: why; ...)", with the programs logind names), or logind did
+// not tell whether one does (not running, not in time, or the words of its error). nullopt when
+// nothing stands in the way.
+std::optional<std::string> ShutdownBlockRefusal(sd_bus* bus);
 
 }  // namespace veltrane

@@ -52,14 +52,8 @@ ExitOutcome LogindPowerRequest::Attempt(const ExitRequest& request, BusConnectio
       return ExitOutcome::kFailed;
     }
   } else {
-    BusReply failure;
-    const std::optional<bool> blocked = LogindBlocks(bus, "shutdown", failure);
-    if (!blocked) {
-      buses.NoteRefusal(DescribeUnknownBlock(failure));
-      return ExitOutcome::kFailed;
-    }
-    if (*blocked) {
-      buses.NoteRefusal(DescribeBlock(bus, "shutdown"));
+    if (const std::optional<std::string> refusal = ShutdownBlockRefusal(bus)) {
+      buses.NoteRefusal(*refusal);
       return ExitOutcome::kFailed;
     }
   }

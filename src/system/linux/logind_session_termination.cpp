@@ -36,14 +36,8 @@ ExitOutcome LogindSessionTermination::Attempt(const ExitRequest& request, BusCon
     return ExitOutcome::kFailed;
   }
   if (!request.forced) {
-    BusReply failure;
-    const std::optional<bool> blocked = LogindBlocks(bus, "shutdown", failure);
-    if (!blocked) {
-      buses.NoteRefusal(DescribeUnknownBlock(failure));
-      return ExitOutcome::kFailed;
-    }
-    if (*blocked) {
-      buses.NoteRefusal(DescribeBlock(bus, "shutdown"));
+    if (const std::optional<std::string> refusal = ShutdownBlockRefusal(bus)) {
+      buses.NoteRefusal(*refusal);
       return ExitOutcome::kFailed;
     }
   }
