@@ -335,6 +335,20 @@ TEST_F(Win32WidgetsTest, AControlWithoutAHintShowsItsContainersInTheTooltip) {
   EXPECT_STREQ(text, "Delays this shutdown for\r\nhours-minutes-seconds.");
 }
 
+// A run of radio buttons is one group for the arrow keys: the first starts it, the control
+// after the run starts the next.
+TEST_F(Win32WidgetsTest, RadioButtonsAreOneGroupForTheArrowKeys) {
+  ShowForm();
+  const auto starts = [&](const Control& c) {
+    return (GetWindowLongPtrA(Window(c), GWL_STYLE) & WS_GROUP) != 0;
+  };
+  EXPECT_TRUE(starts(radio1));
+  EXPECT_FALSE(starts(radio2));
+  EXPECT_TRUE(starts(edit));
+  EXPECT_EQ(GetNextDlgGroupItem(Window(group), Window(radio1), FALSE), Window(radio2));
+  EXPECT_EQ(GetNextDlgGroupItem(Window(group), Window(radio2), FALSE), Window(radio1));
+}
+
 // The tooltip hears of the pointer from the message loop: a control's hint shows when the
 // pointer rests on it.
 TEST_F(Win32WidgetsTest, AHintShowsWhenThePointerRestsOnItsControl) {

@@ -277,11 +277,11 @@ void OrderChildren(const Container& container) {
     // A run of radio buttons is one group for the arrow keys; the control after it starts
     // the next.
     const bool radio = child->Kind() == ComponentKind::RadioButton;
-    LONG_PTR style = GetWindowLongPtrA(window, GWL_STYLE);
-    style =
+    const LONG_PTR style = GetWindowLongPtrA(window, GWL_STYLE);
+    LONG_PTR ordered =
         (radio && inRadioGroup) ? (style & ~static_cast<LONG_PTR>(WS_GROUP)) : (style | WS_GROUP);
-    const LONG_PTR ordered =
-        StopsTab(*child) ? (style | WS_TABSTOP) : (style & ~static_cast<LONG_PTR>(WS_TABSTOP));
+    ordered =
+        StopsTab(*child) ? (ordered | WS_TABSTOP) : (ordered & ~static_cast<LONG_PTR>(WS_TABSTOP));
     if (ordered != style) SetWindowLongPtrA(window, GWL_STYLE, ordered);
     inRadioGroup = radio;
     if (const auto* inner = dynamic_cast<const Container*>(child)) OrderChildren(*inner);
