@@ -335,6 +335,28 @@ TEST_F(Win32WidgetsTest, AControlWithoutAHintShowsItsContainersInTheTooltip) {
   EXPECT_STREQ(text, "Delays this shutdown for\r\nhours-minutes-seconds.");
 }
 
+// The focus that Windows gives the form itself on activation (under Wine's X11 driver, when
+// the window manager focuses the window) goes on to a control, so that keys reach one: the
+// control that just had it, else the first Tab stop. Keys that find no control with the focus
+// come as WM_SYSKEYDOWN to the form, and Tab, Space and the arrows then do nothing.
+TEST_F(Win32WidgetsTest, TheFocusGivenToTheFormGoesOnToAControl) {
+  ShowForm();
+  SetFocus(Window(edit));
+  SetFocus(Window(form));
+  app.ProcessMessages();
+  EXPECT_EQ(GetFocus(), Window(edit));
+  // Disabled while it has the focus (the logon edits at the first tick), a control leaves it
+  // to the next Tab stop, not to no window at all.
+  const HWND next = GetNextDlgTabItem(Window(form), Window(edit), FALSE);
+  ASSERT_NE(next, Window(edit));
+  edit.SetEnabled(false);
+  app.ProcessMessages();
+  EXPECT_EQ(GetFocus(), next);
+  SetFocus(Window(form));
+  app.ProcessMessages();
+  EXPECT_EQ(GetFocus(), next) << "the control that just had it";
+}
+
 // A run of radio buttons is one group for the arrow keys: the first starts it, the control
 // after the run starts the next.
 TEST_F(Win32WidgetsTest, RadioButtonsAreOneGroupForTheArrowKeys) {

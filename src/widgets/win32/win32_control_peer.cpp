@@ -190,13 +190,23 @@ void Win32ControlPeer::Apply(Property what) {
                  scaled.bottom - scaled.top, IsWindowVisible(window_));
       break;
     }
-    case Property::Enabled:
+    case Property::Enabled: {
       if ((IsWindowEnabled(window_) != FALSE) == control_.Enabled()) break;
+      // A control disabled while it has the focus leaves it with no window at all, and keys
+      // then reach no control: it goes on to the next Tab stop, as Tab would take it.
+      const HWND focus = GetFocus();
+      const bool hadFocus = focus != nullptr && (focus == window_ || IsChild(window_, focus));
+      const HWND root = GetAncestor(window_, GA_ROOT);
+      const HWND next = hadFocus ? GetNextDlgTabItem(root, window_, FALSE) : nullptr;
       EnableWindow(window_, control_.Enabled() ? TRUE : FALSE);
+      if (hadFocus && GetFocus() == nullptr) {
+        SetFocus(next != nullptr && next != window_ && !IsChild(window_, next) ? next : root);
+      }
       // The windows that paint themselves (flat buttons, lamps, labels) draw their greyed
       // look only when they are painted: a locked control must look locked at once.
       Repaint(true);
       break;
+    }
     case Property::Visible: {
       const bool shown = (GetWindowLongPtrA(window_, GWL_STYLE) & WS_VISIBLE) != 0;
       if (shown != control_.Visible())

@@ -73,6 +73,24 @@ class FormPeer final : public Win32ControlPeer {
           }
         }
         return false;
+      case WM_SETFOCUS: {
+        // Activated, the form itself gets the focus from Windows (DefWindowProc); under Wine's
+        // X11 driver that happens again when the window manager focuses the window, after the
+        // show has given the focus to a control. As a dialog does, the form passes it on: to
+        // the control that just had it, the one that had it when the form was left, or the
+        // first Tab stop, so that keys reach a control.
+        if (!IsWindowVisible(window_)) return false;
+        const auto usable = [this](HWND w) {
+          return w != nullptr && IsWindow(w) && IsChild(window_, w) && IsWindowVisible(w) &&
+                 IsWindowEnabled(w);
+        };
+        HWND target = reinterpret_cast<HWND>(wParam);
+        if (!usable(target)) target = focus_;
+        if (!usable(target)) target = GetNextDlgTabItem(window_, nullptr, FALSE);
+        if (usable(target)) SetFocus(target);
+        result = 0;
+        return true;
+      }
       case WM_COMMAND: {
         // Enter and Esc that no control took: the dialog manager sends IDOK and IDCANCEL.
         const WORD id = LOWORD(wParam);
