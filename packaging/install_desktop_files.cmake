@@ -12,6 +12,10 @@ string(REPLACE "\\" "\\\\" quoted "${quoted}")
 # A literal percent sign is written %% (field codes start with %).
 string(REPLACE "%" "%%" quoted "${quoted}")
 set(VELTRANE_INSTALLED_EXECUTABLE "\"${quoted}\"")
+# TryExec is a plain string, not a command line: only the backslash is escaped. Where the
+# program is gone (a package removed but not purged keeps the autostart entry, a conffile),
+# desktops skip the entry instead of failing to start it at every login.
+string(REPLACE "\\" "\\\\" VELTRANE_INSTALLED_EXECUTABLE_PATH "${executable}")
 
 configure_file("${VELTRANE_PACKAGING_DIR}/veltrane.desktop.in"
                "${VELTRANE_GENERATED_DIR}/veltrane.desktop" @ONLY)

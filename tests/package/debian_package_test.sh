@@ -158,6 +158,11 @@ check "the autostart entry starts the installed program" \
 check "the menu entry starts the installed program" \
   "menu entry: $(grep '^Exec=' "$WORK/root/usr/share/applications/veltrane.desktop")" \
   grep -qxF 'Exec="/usr/lib/veltrane/veltrane"' "$WORK/root/usr/share/applications/veltrane.desktop"
+for entry in usr/share/applications/veltrane.desktop etc/xdg/autostart/veltrane-autostart.desktop; do
+  check "$entry is skipped once the program is gone (TryExec)" \
+    "$entry: $(grep '^TryExec=' "$WORK/root/$entry" 2>&1)" \
+    grep -qxF 'TryExec=/usr/lib/veltrane/veltrane' "$WORK/root/$entry"
+done
 
 if bash "$HERE/../e2e/info_request_e2e.sh" "$WORK/root/usr/bin/veltrane" "$VERSION" \
   >"$WORK/info.log" 2>&1; then
