@@ -8,7 +8,9 @@ namespace veltrane::widgets {
 
 // A number with up and down arrows. A value set outside the range shows as the nearest bound
 // and reads back as shown; arrows and the Up and Down keys step by 1 within the range, without
-// wrapping; typed characters are refused (the backend beeps).
+// wrapping, Page Up and Page Down by 10, Home and End go to the ends of the range; typed
+// characters, Delete and Backspace are refused (the backend beeps): the number changes only
+// by steps, so it is always one the range allows.
 class SpinEdit final : public Control {
  public:
   SpinEdit(Container& parent, std::string name);
@@ -33,6 +35,12 @@ class SpinEdit final : public Control {
   void userStepUp() { userStep(1); }
   void userStepDown() { userStep(-1); }
   void userStep(int steps);
+  // Page Up/Page Down: ten steps.
+  void userPageUp() { userStep(kPageSteps); }
+  void userPageDown() { userStep(-kPageSteps); }
+  // Home/End: the ends of the range.
+  void userGoToMinimum() { SetValue(min_); }
+  void userGoToMaximum() { SetValue(max_); }
   // A typed character: always refused; returns false so that the caller beeps.
   bool userTypeChar(char) { return false; }
   // The text as the user left it in the real control (a deletion, an arrow's step made by
@@ -40,6 +48,8 @@ class SpinEdit final : public Control {
   void userSetText(std::string text);
 
  private:
+  static constexpr int kPageSteps = 10;
+
   int Clamp(int value) const;
 
   std::string text_ = "0";

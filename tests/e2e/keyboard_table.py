@@ -40,6 +40,13 @@ TABLE = [
     ("Deactivated", "tab", ["space"], [("Activated", "checked", None)]),
     ("Hour", "tab", ["Up", "Up", "Up"], [("Hour", "value", 3)]),
     ("Hour", "focused", ["Down"], [("Hour", "value", 2)]),
+    # Page Up and Page Down step by ten, within the range; Home and End go to its ends;
+    # Delete and BackSpace leave the number whole.
+    ("Hour", "focused", ["Prior", "Prior"], [("Hour", "value", 22)]),
+    ("Hour", "focused", ["Prior", "Next"], [("Hour", "value", 13)]),
+    ("Hour", "focused", ["End"], [("Hour", "value", 23)]),
+    ("Hour", "focused", ["Home", "Up", "Up"], [("Hour", "value", 2)]),
+    ("Hour", "focused", ["Delete", "BackSpace"], [("Hour", "value", 2)]),
     # No wrap at either end.
     ("Minute", "tab", ["Down"], [("Minute", "value", 0)]),
     ("Minute", "focused", ["Up"], [("Minute", "value", 1)]),

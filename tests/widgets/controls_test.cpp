@@ -121,6 +121,26 @@ TEST_F(ControlsTest, SpinEditStepsWithinItsRangeWithoutWrapping) {
   EXPECT_EQ(spin.Value(), 1);
 }
 
+// Page Up/Down and Home/End, in turn on one control: its range is 0..23 here.
+TEST_F(ControlsTest, SpinEditPagesByTenAndGoesToTheEndsOfItsRange) {
+  spin.SetValue(0);
+  const struct {
+    const char* key;
+    void (SpinEdit::*press)();
+    int after;
+  } presses[] = {
+      {"Page Up", &SpinEdit::userPageUp, 10},       {"Page Up", &SpinEdit::userPageUp, 20},
+      {"Page Up at 20", &SpinEdit::userPageUp, 23}, {"Page Down", &SpinEdit::userPageDown, 13},
+      {"Page Down", &SpinEdit::userPageDown, 3},    {"Page Down at 3", &SpinEdit::userPageDown, 0},
+      {"End", &SpinEdit::userGoToMaximum, 23},      {"Home", &SpinEdit::userGoToMinimum, 0},
+  };
+  for (const auto& press : presses) {
+    (spin.*press.press)();
+    EXPECT_EQ(spin.Value(), press.after) << press.key;
+    EXPECT_EQ(spin.Text(), std::to_string(press.after)) << press.key;
+  }
+}
+
 TEST_F(ControlsTest, SpinEditRefusesTypedCharactersWithABeep) {
   spin.SetValue(5);
   app.peerCalls.clear();

@@ -179,8 +179,10 @@ class QtControlsTest : public QObject {
 
   // Every pixel in its own place, alpha kept: a picture wider than it is high, all different.
   void aPictureBecomesAQImagePixelForPixel() {
-    const Bitmap picture{3, 2, {0xFF102030, 0x80405060, 0x00708090,  //
-                                0xFFA0B0C0, 0x11D0E0F0, 0xFF000001}};
+    const Bitmap picture{3,
+                         2,
+                         {0xFF102030, 0x80405060, 0x00708090,  //
+                          0xFFA0B0C0, 0x11D0E0F0, 0xFF000001}};
     const QImage image = ToQImage(picture);
     QCOMPARE(image.size(), QSize(3, 2));
     for (int y = 0; y < 2; ++y) {
@@ -326,6 +328,36 @@ class QtControlsTest : public QObject {
     QCOMPARE(window.spin.Value(), 0);
     QCOMPARE(spin->text(), QStringLiteral("0"));
     QCOMPARE(beeps_, 3);
+    // Delete would leave "2" of "12": refused like the typed characters.
+    window.spin.SetValue(12);
+    QTest::keyClick(spin, Qt::Key_Home);
+    QCOMPARE(window.spin.Value(), 0);
+    window.spin.SetValue(12);
+    spin->findChild<QLineEdit*>()->setCursorPosition(0);
+    QTest::keyClick(spin, Qt::Key_Delete);
+    QCOMPARE(beeps_, 4);
+    QCOMPARE(spin->text(), QStringLiteral("12"));
+    QCOMPARE(window.spin.Value(), 12);
+  }
+
+  // 21:45 takes a few presses, not 66: the keys reach the SpinEdit and show its value.
+  void spinEditPagesByTenAndGoesToTheEndsOfItsRange() {
+    Window window(*app_);
+    ShowAndSettle(window);
+    window.spin.SetValue(0);
+    auto* spin = Real<QSpinBox>(window.spin);
+    spin->setFocus();
+    const struct {
+      Qt::Key key;
+      int after;
+    } presses[] = {{Qt::Key_PageUp, 10},   {Qt::Key_PageUp, 20}, {Qt::Key_PageUp, 23},
+                   {Qt::Key_PageDown, 13}, {Qt::Key_Home, 0},    {Qt::Key_End, 23}};
+    for (const auto& press : presses) {
+      QTest::keyClick(spin, press.key);
+      QCOMPARE(window.spin.Value(), press.after);
+      QCOMPARE(spin->text(), QString::number(press.after));
+    }
+    QCOMPARE(beeps_, 0);
   }
 
   // "1" and a pasted "9" would make 19; a pasted "007" three characters. Only X11 pastes its

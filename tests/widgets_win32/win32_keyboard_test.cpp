@@ -157,6 +157,22 @@ TEST_F(Win32KeyboardTest, EachControlIsChangedByItsKeyOnceReached) {
        [&] { return window.SpinEdit1.Value() == 0; }},
       {"Down stops at the minimum", &window.SpinEdit1, false, VK_DOWN,
        [&] { return window.SpinEdit1.Value() == 0; }},
+      {"Page Up steps the hour by 10", &window.SpinEdit1, false, VK_PRIOR,
+       [&] { return window.SpinEdit1.Value() == 10; }},
+      {"Page Up again", &window.SpinEdit1, false, VK_PRIOR,
+       [&] { return window.SpinEdit1.Value() == 20; }},
+      {"Page Up stops at the maximum", &window.SpinEdit1, false, VK_PRIOR,
+       [&] { return window.SpinEdit1.Value() == 23; }},
+      {"Page Down steps back by 10", &window.SpinEdit1, false, VK_NEXT,
+       [&] { return window.SpinEdit1.Value() == 13; }},
+      {"Delete leaves the number whole", &window.SpinEdit1, false, VK_DELETE,
+       [&] { return window.SpinEdit1.Text() == "13" && beeps == 1; }},
+      {"Home goes to the minimum", &window.SpinEdit1, false, VK_HOME,
+       [&] { return window.SpinEdit1.Value() == 0; }},
+      {"End goes to the maximum", &window.SpinEdit1, false, VK_END,
+       [&] { return window.SpinEdit1.Value() == 23; }},
+      {"Home again", &window.SpinEdit1, false, VK_HOME,
+       [&] { return window.SpinEdit1.Value() == 0; }},
       {"Up steps the delay minutes", &window.SpinEdit4, true, VK_UP,
        [&] { return window.SpinEdit4.Value() == 1; }},
       {"Down selects the next action", &window.ShutDown, false, VK_DOWN,
@@ -180,7 +196,7 @@ TEST_F(Win32KeyboardTest, EachControlIsChangedByItsKeyOnceReached) {
     Send(row.key);
     EXPECT_TRUE(row.after()) << "focus on " << FocusedName();
   }
-  EXPECT_EQ(beeps, 0);
+  EXPECT_EQ(beeps, 1) << "Delete's beep only";
 }
 
 // Enter or Esc on the Info dialog closes it; a key queued behind the one that opens it reaches

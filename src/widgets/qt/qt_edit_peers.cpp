@@ -104,9 +104,10 @@ class EditPeer final : public QtControlPeer {
   std::unique_ptr<PasswordCharStyle> style_;
 };
 
-// Arrows, the Up and Down keys and the mouse wheel step by 1; every typed character is
+// Arrows, the Up and Down keys and the mouse wheel step by 1, Page Up and Page Down by 10,
+// Home and End go to the ends of the range; every typed character, Delete and Backspace are
 // refused with a beep, as are cutting and pasting (from the keys or X11's selection at a
-// middle click); a deletion reaches the SpinEdit's text.
+// middle click).
 class SpinWidget final : public QSpinBox {
  public:
   SpinWidget(QtApplication& app, SpinEdit& spin, QWidget* parent)
@@ -138,17 +139,26 @@ class SpinWidget final : public QSpinBox {
       case Qt::Key_Down:
       case Qt::Key_Left:
       case Qt::Key_Right:
-      case Qt::Key_Home:
-      case Qt::Key_End:
-      case Qt::Key_Delete:
       case Qt::Key_Tab:
       case Qt::Key_Backtab:
       case Qt::Key_Escape:
         QSpinBox::keyPressEvent(event);
         return;
       case Qt::Key_PageUp:
+        StepFromKey(event, [this] { spin_.userPageUp(); });
+        return;
       case Qt::Key_PageDown:
+        StepFromKey(event, [this] { spin_.userPageDown(); });
+        return;
+      case Qt::Key_Home:
+        StepFromKey(event, [this] { spin_.userGoToMinimum(); });
+        return;
+      case Qt::Key_End:
+        StepFromKey(event, [this] { spin_.userGoToMaximum(); });
+        return;
+      case Qt::Key_Delete:
         event->accept();
+        app_.Beep();
         return;
       default:
         break;
@@ -170,6 +180,14 @@ class SpinWidget final : public QSpinBox {
       return;
     }
     QSpinBox::keyPressEvent(event);
+  }
+
+  // The step is the SpinEdit's, which shows its new value here as any change from the program.
+  template <typename Step>
+  void StepFromKey(QKeyEvent* event, Step step) {
+    event->accept();
+    if (isReadOnly() || !isEnabled()) return;
+    app_.Dispatch(step);
   }
 
   void focusInEvent(QFocusEvent* event) override {

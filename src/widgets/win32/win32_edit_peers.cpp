@@ -79,38 +79,14 @@ class EditPeer final : public TextPeer {
   Edit& edit_;
 };
 
-// The spin edit's EDIT refuses every typed character with a beep, and pasting; the keys that
-// move, delete or step still work.
 LRESULT CALLBACK SpinTextProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                              DWORD_PTR data) {
-  auto* app = reinterpret_cast<Win32Application*>(data);
-  switch (message) {
-    case WM_CHAR:
-      if (wParam >= ' ' || wParam == '\b' || wParam == '\r') {
-        app->Beep();
-        return 0;
-      }
-      break;
-    case WM_PASTE:
-    case WM_CUT:
-      app->Beep();
-      return 0;
-    case WM_CONTEXTMENU:
-      return 0;
-    case WM_KEYDOWN:
-      if (wParam == VK_PRIOR || wParam == VK_NEXT) return 0;
-      break;
-    default:
-      break;
-  }
-  return DefSubclassProc(window, message, wParam, lParam);
-}
+                              DWORD_PTR data);
 
 class SpinEditPeer final : public TextPeer {
  public:
   SpinEditPeer(Win32Application& app, SpinEdit& spin) : TextPeer(app, spin), spin_(spin) {
     Init(MakeEdit(ES_RIGHT));
-    SetWindowSubclass(window_, SpinTextProc, 1, reinterpret_cast<DWORD_PTR>(&app));
+    SetWindowSubclass(window_, SpinTextProc, 1, reinterpret_cast<DWORD_PTR>(this));
     arrows_ = CreateWindowExA(
         0, UPDOWN_CLASSA, "",
         WS_CHILD | UDS_ALIGNRIGHT | UDS_SETBUDDYINT | UDS_ARROWKEYS | UDS_NOTHOUSANDS, 0, 0, 0, 0,
@@ -181,7 +157,57 @@ class SpinEditPeer final : public TextPeer {
 
   SpinEdit& spin_;
   HWND arrows_ = nullptr;
+
+  friend LRESULT CALLBACK SpinTextProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
 };
+
+// The spin edit's EDIT refuses every typed character with a beep, Delete, Backspace and
+// pasting, so the number changes only by steps; the arrow keys step by 1 (the up-down control
+// does that), Page Up and Page Down by 10, Home and End go to the ends of the range.
+LRESULT CALLBACK SpinTextProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                              DWORD_PTR data) {
+  auto* peer = reinterpret_cast<SpinEditPeer*>(data);
+  SpinEdit& spin = peer->spin_;
+  switch (message) {
+    case WM_CHAR:
+      if (wParam >= ' ' || wParam == '\b' || wParam == '\r') {
+        peer->app_.Beep();
+        return 0;
+      }
+      break;
+    case WM_PASTE:
+    case WM_CUT:
+    case WM_CLEAR:
+      peer->app_.Beep();
+      return 0;
+    case WM_CONTEXTMENU:
+      return 0;
+    case WM_KEYDOWN:
+      switch (wParam) {
+        case VK_PRIOR:
+          peer->app_.Dispatch([&spin] { spin.userPageUp(); });
+          return 0;
+        case VK_NEXT:
+          peer->app_.Dispatch([&spin] { spin.userPageDown(); });
+          return 0;
+        case VK_HOME:
+          peer->app_.Dispatch([&spin] { spin.userGoToMinimum(); });
+          return 0;
+        case VK_END:
+          peer->app_.Dispatch([&spin] { spin.userGoToMaximum(); });
+          return 0;
+        case VK_DELETE:
+          peer->app_.Beep();
+          return 0;
+        default:
+          break;
+      }
+      break;
+    default:
+      break;
+  }
+  return DefSubclassProc(window, message, wParam, lParam);
+}
 
 }  // namespace
 
