@@ -260,7 +260,8 @@ class QtControlsTest : public QObject {
       }
       for (const Control* control : controls) {
         const QFont expected = ToQFont(control->GetFont(), ToQString(app_->MsSansSerifFamily()),
-                                       ToQString(app_->MsSansSerifStandInFamily()));
+                                       ToQString(app_->MsSansSerifStandInFamily()),
+                                       QtApplication::WidgetOf(*control)->devicePixelRatioF());
         const QFont shown = QtApplication::WidgetOf(*control)->font();
         if (shown.pixelSize() != expected.pixelSize() || shown.bold() != expected.bold() ||
             shown.family() != expected.family()) {
@@ -532,6 +533,31 @@ class QtControlsTest : public QObject {
     QCOMPARE(shownBold.family(), QString::fromStdString(app_->MsSansSerifStandInFamily()));
     QVERIFY(shownBold.bold());
     QCOMPARE(LoadApplicationFont(QStringLiteral("/nonexistent/font.ttf")), QString());
+  }
+
+  // The face without outlines has its 11 pixels on the screen; scaled (ctest runs this case
+  // again at QT_SCALE_FACTOR 1.25, 1.5 and 2) its letters would be spread over a larger
+  // size, so the controls' text and the application's (tooltips, the Info dialog) come from
+  // the stand-in, at the control's logical size.
+  void msSansSerifBitmapFaceOnlyAtItsOwnDevicePixels() {
+    if (!QFileInfo::exists(QString::fromLatin1(kWineMsSansSerifPath))) {
+      QSKIP("fonts-wine is not installed");
+    }
+    Window window(*app_);
+    QWidget* label = QtApplication::WidgetOf(window.label);
+    const bool unscaled = qFuzzyCompare(label->devicePixelRatioF(), qreal{1});
+    const QString wanted = unscaled ? QStringLiteral("MS Sans Serif")
+                                    : QString::fromStdString(app_->MsSansSerifStandInFamily());
+    QCOMPARE(QFontInfo(label->font()).family(), wanted);
+    QCOMPARE(label->font().pixelSize(), 11);
+    const bool appUnscaled = qFuzzyCompare(qApp->devicePixelRatio(), qreal{1});
+    QCOMPARE(QFontInfo(QApplication::font()).family(),
+             appUnscaled ? QStringLiteral("MS Sans Serif")
+                         : QString::fromStdString(app_->MsSansSerifStandInFamily()));
+    const qreal wantedRatio = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+                                  ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
+                                  : 1.0;
+    QCOMPARE(label->devicePixelRatioF(), wantedRatio);
   }
 };
 

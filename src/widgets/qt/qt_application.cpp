@@ -108,7 +108,9 @@ QtApplication::QtApplication(int& argc, char** argv) {
   InstallAccessibleControlFactory();
   msSansSerif_ = FromQString(widgets::MsSansSerifFamily());
   msSansSerifStandIn_ = FromQString(widgets::MsSansSerifStandInFamily());
-  QFont font = ToQFont(Font{}, ToQString(msSansSerif_), ToQString(msSansSerifStandIn_));
+  // Tooltips and the texts that keep the application's font (the Info dialog's) included.
+  QFont font = ToQFont(Font{}, ToQString(msSansSerif_), ToQString(msSansSerifStandIn_),
+                       qApp->devicePixelRatio());
   QApplication::setFont(font);
 
   auto filter = std::make_unique<HintFilter>();

@@ -66,7 +66,8 @@ void QtControlPeer::Apply(Property what) {
       if (control_.HasOwnFont()) {
         const Font& font = control_.GetFont();
         widget_->setFont(ToQFont(font, ToQString(app_.MsSansSerifFamily()),
-                                 ToQString(app_.MsSansSerifStandInFamily())));
+                                 ToQString(app_.MsSansSerifStandInFamily()),
+                                 widget_->devicePixelRatioF()));
         QPalette palette = widget_->palette();
         const QColor color = ToQColor(font.color);
         // An edit's font colours only its text; elsewhere it also reaches the children that

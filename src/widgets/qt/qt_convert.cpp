@@ -86,14 +86,16 @@ QColor ToQColor(Color color) {
   return palette.color(QPalette::WindowText);
 }
 
-QFont ToQFont(const Font& font, const QString& msSansSerifFamily, const QString& standInFamily) {
+QFont ToQFont(const Font& font, const QString& msSansSerifFamily, const QString& standInFamily,
+              qreal devicePixelRatio) {
   QString family = ToQString(font.face);
   if (font.face == "MS Sans Serif") {
     family = msSansSerifFamily;
     // A font without outlines has only its own sizes and no bold face (bitmaps are not
-    // emboldened); other sizes and bold text come from the stand-in.
-    if (!QFontDatabase::isScalable(family) && (font.PixelHeight() != 11 || font.bold))
-      family = standInFamily;
+    // emboldened); other sizes and bold text come from the stand-in. Its 11 pixels are the
+    // screen's: at a scale of 1.5 or 2 Qt would spread the 11-pixel letters over 17 or 22.
+    const bool ownSize = font.PixelHeight() == 11 && qFuzzyCompare(devicePixelRatio, qreal{1});
+    if (!QFontDatabase::isScalable(family) && (!ownSize || font.bold)) family = standInFamily;
   }
   QFont result(family);
   result.setPixelSize(font.PixelHeight());

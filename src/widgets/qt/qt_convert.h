@@ -31,8 +31,10 @@ QIcon ToQIcon(const Bitmap& bitmap);
 // A colour; system colours come from the application's palette.
 QColor ToQColor(Color color);
 // The face "MS Sans Serif" is drawn with msSansSerifFamily, at sizes and in the bold weight
-// that it lacks with standInFamily.
-QFont ToQFont(const Font& font, const QString& msSansSerifFamily, const QString& standInFamily);
+// that it lacks with standInFamily. A face without outlines has its sizes in device pixels:
+// devicePixelRatio is the scale of the screen the text is drawn on.
+QFont ToQFont(const Font& font, const QString& msSansSerifFamily, const QString& standInFamily,
+              qreal devicePixelRatio);
 // Sets a colour for the active and inactive states only, so that disabled controls still
 // show the style's greyed text.
 void SetEnabledColor(QPalette& palette, QPalette::ColorRole role, const QColor& color);
