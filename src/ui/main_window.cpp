@@ -20,6 +20,12 @@ void TMainWindow::WireEvents() {
   OnCloseQuery = [this](bool& canClose) { FormCloseQuery(canClose); };
   Timer1.OnTimer = [this] { Timer1Timer(); };
   RxTrayIcon1.OnClick = [this] { RxTrayIcon1Click(); };
+  app_.OnRestoredFromOutside = [this] {
+    // Back on the screen: the caption shows the clock again at once.
+    if (!RxTrayIcon1.Active()) return;
+    RxTrayIcon1.SetActive(false);
+    TickOnShow();
+  };
   SpeedButton1.OnClick = [this] { SpeedButton1Click(); };
   SpeedButton2.OnClick = [this] { SpeedButton2Click(); };
   SpeedButton3.OnClick = [this] { SpeedButton3Click(); };
@@ -129,6 +135,10 @@ void TMainWindow::BringWindowToFront() {
 void TMainWindow::Mini() {
   if (!app_.IsMinimized()) app_.Minimize();
   app_.HideTaskbarEntry();
+  // Without a notification area (GNOME without an extension, a bare window manager) the
+  // window stays minimised with its taskbar entry, whose title goes on showing the clock; an
+  // icon nobody can see would stop that clock and could bring nothing back.
+  if (!app_.TaskbarEntryHidden()) return;
   ShowTimeLeftInTray();
   RxTrayIcon1.SetActive(true);
 }
@@ -163,6 +173,8 @@ void TMainWindow::FormCloseQuery(bool& canClose) {
 }
 
 void TMainWindow::Timer1Timer() {
+  // A panel that ended while the window sat in its tray would leave no way back.
+  app_.RestoreIfNotificationAreaGone();
   tick_.Timer1Timer();
   if (RxTrayIcon1.Active()) ShowTimeLeftInTray();
 }

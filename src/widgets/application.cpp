@@ -48,6 +48,14 @@ void Application::Restore() {
 void Application::RestoredFromOutside() {
   // The window manager brought one window back; the others follow, as they left together.
   Restore();
+  if (OnRestoredFromOutside) OnRestoredFromOutside();
+}
+
+bool Application::RestoreIfNotificationAreaGone() {
+  if (!taskbarHidden_ || NotificationAreaAvailable()) return false;
+  Restore();
+  if (OnRestoredFromOutside) OnRestoredFromOutside();
+  return true;
 }
 
 void Application::BringToFront() {

@@ -52,6 +52,14 @@ class Application {
   // When minimised: shows the windows and the taskbar entry again, and the focus goes back
   // where it was. Nothing otherwise.
   void Restore();
+  // Whether the desktop has a notification area now (a panel may come and go).
+  bool NotificationAreaPresent() const { return NotificationAreaAvailable(); }
+  // The windows came back without Restore (the taskbar entry, the window manager, a
+  // notification area that went away while they were hidden).
+  std::function<void()> OnRestoredFromOutside;
+  // When the windows are hidden without a taskbar entry and the notification area is gone
+  // (its panel ended): brings them back, since nothing else could, and returns true.
+  bool RestoreIfNotificationAreaGone();
   // The most recently active window becomes the foreground window, if on the screen and
   // enabled.
   void BringToFront();

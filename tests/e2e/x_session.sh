@@ -81,6 +81,17 @@ x_session_restart_tray() {
   start_tray
 }
 
+# Ends the tray host for good, as a panel that crashes or a desktop without one.
+x_session_stop_tray() {
+  stop_process "$X_SESSION_TRAY_PID"
+  local pids=() pid
+  for pid in "${X_SESSION_PIDS[@]}"; do
+    [ "$pid" = "$X_SESSION_TRAY_PID" ] || pids+=("$pid")
+  done
+  X_SESSION_PIDS=("${pids[@]}")
+  wait_until 10 "the tray to go" tray_gone
+}
+
 # The children of an X window, one id a line.
 window_children() {
   xwininfo -children -id "$1" 2>/dev/null |

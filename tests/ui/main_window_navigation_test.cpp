@@ -74,6 +74,55 @@ TEST_F(MainWindowTest, MinimizeGoesToTheTrayOnceAndTheTrayClickBringsTheWindowBa
   EXPECT_TRUE(app.click(window.SpeedButton2));
 }
 
+// GNOME without an extension, weston, a bare window manager: no tray to go to. The window
+// keeps its taskbar entry, and its title the clock, second by second.
+class NoNotificationAreaTest : public MainWindowTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NoNotificationAreaTest, MinimizeKeepsTheTaskbarEntryAndTheClockGoesOn) {
+  const bool startMinimized = GetParam();
+  alarm.SetStartMinimized(startMinimized);
+  app.notificationArea = false;
+  Start();  // Tuesday 12:00:00
+  if (!startMinimized) {
+    ASSERT_TRUE(app.click(window.SpeedButton5));
+  }
+  EXPECT_TRUE(app.IsMinimized());
+  EXPECT_FALSE(app.TaskbarEntryHidden());
+  EXPECT_FALSE(window.RxTrayIcon1.Active()) << "an icon with no tray to show it";
+  Wait(1000);
+  EXPECT_EQ(window.Caption(), "Tue, 12:00:01");
+  Wait(1000);
+  EXPECT_EQ(window.Caption(), "Tue, 12:00:02");
+  ASSERT_TRUE(app.clickTaskbarEntry());
+  EXPECT_FALSE(app.IsMinimized());
+  Wait(1000);
+  EXPECT_EQ(window.Caption(), "Tue, 12:00:03");
+}
+
+INSTANTIATE_TEST_SUITE_P(MinimizeOrStartMinimized, NoNotificationAreaTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "StartMinimized" : "Minimize";
+                         });
+
+// A panel that ends while the window sits in its tray (a restart of it, a crash) takes the
+// only way back with it: the window comes back by itself at the next tick.
+TEST_F(MainWindowTest, ATrayThatGoesAwayWhileTheWindowIsInItGivesTheWindowBack) {
+  Start();  // Tuesday 12:00:00
+  ASSERT_TRUE(app.click(window.SpeedButton5));
+  ASSERT_TRUE(app.TaskbarEntryHidden());
+  Wait(5000);
+  EXPECT_TRUE(app.TaskbarEntryHidden()) << "the tray is still there";
+  app.notificationArea = false;
+  Wait(60'000);
+  EXPECT_FALSE(app.IsMinimized());
+  EXPECT_FALSE(app.TaskbarEntryHidden());
+  EXPECT_FALSE(window.RxTrayIcon1.Active());
+  EXPECT_EQ(window.Caption().rfind("Tue, 12:01:", 0), 0u) << window.Caption();
+  const std::string shown = window.Caption();
+  Wait(1000);
+  EXPECT_NE(window.Caption(), shown) << "the clock goes on each second";
+}
+
 TEST_F(MainWindowTest, TheCountdownGoesOnInTheTray) {
   ShutdownProgram program;
   program.DelaySeconds.set(100);
