@@ -1,0 +1,64 @@
+#pragma once
+
+// Keeps a test binary away from the places of the user who runs it: the settings, the instance
+// lock and the buses of a Veltrane that may be running on the same desktop.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace veltrane::testing {
+
+// A folder of the binary's own that HOME, the XDG folders, the lock folder and both buses
+// point into for the whole run; removed at the end.
+class SuiteHome {
+ public:
+  SuiteHome();
+  SuiteHome(const SuiteHome&) = delete;
+  SuiteHome& operator=(const SuiteHome&) = delete;
+  ~SuiteHome();
+
+  const std::string& path() const { return root_; }
+
+ private:
+  std::string root_;
+};
+
+// Watches where a Veltrane of the running user keeps its files (the password database's home,
+// the HOME and XDG folders the binary was started with, /run/user/<uid>) and tells what reached
+// them since the last look: creating, changing, removing or merely opening anything there.
+class RealUserPlacesWatch {
+ public:
+  // Taken before SuiteHome moves the variables.
+  RealUserPlacesWatch();
+  RealUserPlacesWatch(const RealUserPlacesWatch&) = delete;
+  RealUserPlacesWatch& operator=(const RealUserPlacesWatch&) = delete;
+  ~RealUserPlacesWatch();
+
+  // One line for each thing that happened there since the last call.
+  std::vector<std::string> TakeReaches();
+  // The folders and names watched, for the message of a failure.
+  std::vector<std::string> Places() const;
+
+ private:
+  // The entries of folder that count: those named start...end ("" and "" for every entry,
+  // the folder itself included); with whole, only the one named start.
+  struct Watch {
+    int descriptor;
+    std::uint32_t events;
+    std::string folder;
+    std::string start;
+    std::string end;
+    bool whole;
+  };
+  // The folder target and everything in it, and its making where it or a folder above is
+  // missing.
+  void WatchFolder(const std::string& target);
+  void Add(const std::string& folder, std::uint32_t events, const std::string& start,
+           const std::string& end, bool whole);
+
+  int fd_ = -1;
+  std::vector<Watch> watches_;
+};
+
+}  // namespace veltrane::testing
