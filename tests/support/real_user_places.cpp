@@ -1,8 +1,10 @@
 #include "support/real_user_places.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <pwd.h>
 #include <stdlib.h>
+#include <sys/fanotify.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,8 +22,10 @@ namespace {
 constexpr std::uint32_t kAnyUse = IN_OPEN | IN_CREATE | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE |
                                   IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
                                   IN_MOVE_SELF;
-// A folder above: only its entries coming and going count, since other programs of the desktop
-// open ~/.config all the time.
+// What fanotify reports of the files in a folder, with the process that did it.
+constexpr std::uint64_t kFileUse = FAN_OPEN | FAN_MODIFY | FAN_CLOSE_WRITE | FAN_EVENT_ON_CHILD;
+// Entries coming and going: the only thing that counts of a folder above, since other programs
+// of the desktop open ~/.config all the time, and what inotify adds where fanotify reports opens.
 constexpr std::uint32_t kEntryChanges =
     IN_CREATE | IN_ATTRIB | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 
@@ -99,6 +103,8 @@ SuiteHome::~SuiteHome() {
 RealUserPlacesWatch::RealUserPlacesWatch() {
   fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (fd_ < 0) throw std::runtime_error(std::string("inotify: ") + std::strerror(errno));
+  // Refused without root: opens are then taken from inotify, whoever made them.
+  opens_ = fanotify_init(FAN_CLASS_NOTIF | FAN_NONBLOCK | FAN_CLOEXEC, O_RDONLY);
   std::set<std::string> folders;
   const std::string home = Environment("HOME");
   if (!home.empty()) folders.insert(home + "/.config/veltrane");
@@ -120,6 +126,7 @@ RealUserPlacesWatch::RealUserPlacesWatch() {
 
 RealUserPlacesWatch::~RealUserPlacesWatch() {
   if (fd_ >= 0) close(fd_);
+  if (opens_ >= 0) close(opens_);
 }
 
 void RealUserPlacesWatch::WatchFolder(const std::string& target) {
@@ -137,6 +144,13 @@ void RealUserPlacesWatch::WatchFolder(const std::string& target) {
 
 void RealUserPlacesWatch::Add(const std::string& folder, std::uint32_t events,
                               const std::string& start, const std::string& end, bool whole) {
+  if (opens_ >= 0 && events == kAnyUse) {
+    if (fanotify_mark(opens_, FAN_MARK_ADD, kFileUse, AT_FDCWD, folder.c_str()) != 0)
+      throw std::runtime_error("cannot watch " + folder + ": " + std::strerror(errno));
+    // Named as the system names the files it reports: with links resolved.
+    fileWatches_.push_back({-1, events, std::filesystem::canonical(folder), start, end, whole});
+    events = kEntryChanges;
+  }
   // A folder watched twice keeps one descriptor with both sets of events.
   const int descriptor = inotify_add_watch(fd_, folder.c_str(), events | IN_MASK_ADD);
   if (descriptor < 0)
@@ -146,6 +160,43 @@ void RealUserPlacesWatch::Add(const std::string& folder, std::uint32_t events,
 
 std::vector<std::string> RealUserPlacesWatch::TakeReaches() {
   std::vector<std::string> reaches;
+  TakeOpens(reaches);
+  TakeEntryChanges(reaches);
+  return reaches;
+}
+
+void RealUserPlacesWatch::TakeOpens(std::vector<std::string>& reaches) {
+  if (opens_ < 0) return;
+  alignas(fanotify_event_metadata) char buffer[4096];
+  for (;;) {
+    const ssize_t length = read(opens_, buffer, sizeof buffer);
+    if (length <= 0) break;
+    const auto* event = reinterpret_cast<const fanotify_event_metadata*>(buffer);
+    for (ssize_t left = length; FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
+      if ((event->mask & FAN_Q_OVERFLOW) != 0) {
+        reaches.push_back("more than the watch could count");
+        continue;
+      }
+      if (event->fd < 0) continue;
+      char path[PATH_MAX] = {};
+      const std::string link = "/proc/self/fd/" + std::to_string(event->fd);
+      const ssize_t size = readlink(link.c_str(), path, sizeof path - 1);
+      close(event->fd);
+      // Another program of the user's (their own Veltrane) may use its files meanwhile.
+      if (event->pid != getpid()) continue;
+      const std::filesystem::path file(size > 0 ? std::string(path, static_cast<std::size_t>(size))
+                                                : std::string());
+      for (const Watch& watch : fileWatches_) {
+        if (file.parent_path() != watch.folder || !watch.Counts(file.filename())) continue;
+        const bool onlyOpened = (event->mask & ~FAN_OPEN) == 0;
+        reaches.push_back(std::string(onlyOpened ? "opened" : "written") + ": " + file.string());
+        break;
+      }
+    }
+  }
+}
+
+void RealUserPlacesWatch::TakeEntryChanges(std::vector<std::string>& reaches) {
   alignas(inotify_event) char buffer[16 * (sizeof(inotify_event) + NAME_MAX + 1)];
   for (;;) {
     const ssize_t length = read(fd_, buffer, sizeof buffer);
@@ -160,18 +211,18 @@ std::vector<std::string> RealUserPlacesWatch::TakeReaches() {
       const std::string name = event->len > 0 ? event->name : "";
       for (const Watch& watch : watches_) {
         if (watch.descriptor != event->wd || (watch.events & event->mask) == 0) continue;
-        const bool counts = watch.whole
-                                ? name == watch.start
-                                : name.starts_with(watch.start) && name.ends_with(watch.end) &&
-                                      (!name.empty() || watch.start.empty());
-        if (!counts) continue;
+        if (!watch.Counts(name)) continue;
         reaches.push_back(EventName(event->mask) + ": " + watch.folder +
                           (name.empty() ? "" : "/" + name));
         break;
       }
     }
   }
-  return reaches;
+}
+
+bool RealUserPlacesWatch::Watch::Counts(const std::string& name) const {
+  if (whole) return name == start;
+  return name.starts_with(start) && name.ends_with(end) && (!name.empty() || start.empty());
 }
 
 std::vector<std::string> RealUserPlacesWatch::Places() const {

@@ -26,7 +26,9 @@ class SuiteHome {
 
 // Watches where a Veltrane of the running user keeps its files (the password database's home,
 // the HOME and XDG folders the binary was started with, /run/user/<uid>) and tells what reached
-// them since the last look: creating, changing, removing or merely opening anything there.
+// them since the last look: making, removing or renaming anything there (by any process), and
+// opening or writing a file there (by this process where the system names who did it, that is
+// with fanotify, which needs root; else by any process).
 class RealUserPlacesWatch {
  public:
   // Taken before SuiteHome moves the variables.
@@ -50,6 +52,8 @@ class RealUserPlacesWatch {
     std::string start;
     std::string end;
     bool whole;
+
+    bool Counts(const std::string& name) const;
   };
   // The folder target and everything in it, and its making where it or a folder above is
   // missing.
@@ -57,8 +61,13 @@ class RealUserPlacesWatch {
   void Add(const std::string& folder, std::uint32_t events, const std::string& start,
            const std::string& end, bool whole);
 
+  void TakeOpens(std::vector<std::string>& reaches);
+  void TakeEntryChanges(std::vector<std::string>& reaches);
+
   int fd_ = -1;
+  int opens_ = -1;  // fanotify, where the system allows it
   std::vector<Watch> watches_;
+  std::vector<Watch> fileWatches_;  // the folders fanotify watches
 };
 
 }  // namespace veltrane::testing
