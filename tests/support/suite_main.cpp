@@ -61,17 +61,25 @@ class NoReachAtTheEnd : public ::testing::Environment {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  // Watched first: the variables name the user's places only until the suite's home is made.
+  // A system out of watches (inotify's are counted per user, and a desktop uses many) still
+  // runs the tests in the suite's home, and says that nothing watches.
   std::unique_ptr<Reaches> reaches;
+  try {
+    reaches = std::make_unique<Reaches>();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "the user's own places are not watched in this run: %s\n", e.what());
+  }
   std::unique_ptr<veltrane::testing::SuiteHome> home;
   try {
-    // Watched first: the variables name the user's places only until the suite's home is made.
-    reaches = std::make_unique<Reaches>();
     home = std::make_unique<veltrane::testing::SuiteHome>();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "cannot keep the tests away from the user's own places: %s\n", e.what());
     return 1;
   }
-  ::testing::UnitTest::GetInstance()->listeners().Append(new ReachByTest(*reaches));
-  ::testing::AddGlobalTestEnvironment(new NoReachAtTheEnd(*reaches));
+  if (reaches) {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ReachByTest(*reaches));
+    ::testing::AddGlobalTestEnvironment(new NoReachAtTheEnd(*reaches));
+  }
   return RUN_ALL_TESTS();
 }
