@@ -100,11 +100,7 @@ SuiteHome::~SuiteHome() {
   std::filesystem::remove_all(root_, ignored);
 }
 
-RealUserPlacesWatch::RealUserPlacesWatch() {
-  fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (fd_ < 0) throw std::runtime_error(std::string("inotify: ") + std::strerror(errno));
-  // Refused without root: opens are then taken from inotify, whoever made them.
-  opens_ = fanotify_init(FAN_CLASS_NOTIF | FAN_NONBLOCK | FAN_CLOEXEC, O_RDONLY);
+UserPlaces PlacesOfTheRunningUser() {
   std::set<std::string> folders;
   const std::string home = Environment("HOME");
   if (!home.empty()) folders.insert(home + "/.config/veltrane");
@@ -114,13 +110,20 @@ RealUserPlacesWatch::RealUserPlacesWatch() {
   if (!databaseHome.empty()) folders.insert(databaseHome + "/.config/veltrane");
   const std::string lock = Environment("VELTRANE_LOCK_DIR");
   if (!lock.empty()) folders.insert(lock);
-  for (const std::string& folder : folders) WatchFolder(folder);
-
-  // The runtime folders hold much else (the bus, the desktop's sockets): only lock files count.
   std::set<std::string> runtimes = {"/run/user/" + std::to_string(geteuid())};
   if (const std::string runtime = Environment("XDG_RUNTIME_DIR"); !runtime.empty())
     runtimes.insert(runtime);
-  for (const std::string& runtime : runtimes)
+  return {{folders.begin(), folders.end()}, {runtimes.begin(), runtimes.end()}};
+}
+
+RealUserPlacesWatch::RealUserPlacesWatch(const UserPlaces& places) {
+  fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (fd_ < 0) throw std::runtime_error(std::string("inotify: ") + std::strerror(errno));
+  // Refused without root: opens are then taken from inotify, whoever made them.
+  opens_ = fanotify_init(FAN_CLASS_NOTIF | FAN_NONBLOCK | FAN_CLOEXEC, O_RDONLY);
+  for (const std::string& folder : places.folders) WatchFolder(folder);
+  // The runtime folders hold much else (the bus, the desktop's sockets): only lock files count.
+  for (const std::string& runtime : places.runtimes)
     if (IsDirectory(runtime)) Add(runtime, kAnyUse, "veltrane", ".lock", false);
 }
 

@@ -24,15 +24,23 @@ class SuiteHome {
   std::string root_;
 };
 
-// Watches where a Veltrane of the running user keeps its files (the password database's home,
-// the HOME and XDG folders the binary was started with, /run/user/<uid>) and tells what reached
-// them since the last look: making, removing or renaming anything there (by any process), and
-// opening or writing a file there (by this process where the system names who did it, that is
-// with fanotify, which needs root; else by any process).
+// Where a Veltrane of a user keeps its files: folders watched whole (the settings and lock
+// folders), and runtime folders of which only the lock files count.
+struct UserPlaces {
+  std::vector<std::string> folders;
+  std::vector<std::string> runtimes;
+};
+
+// Those of the running user: the password database's home, the HOME and XDG folders the binary
+// was started with, /run/user/<uid>. Taken before SuiteHome moves the variables.
+UserPlaces PlacesOfTheRunningUser();
+
+// Watches such places and tells what reached them since the last look: making, removing or renaming
+// anything there (by any process), and opening or writing a file there (by this process where the
+// system names who did it, that is with fanotify, which needs root; else by any process).
 class RealUserPlacesWatch {
  public:
-  // Taken before SuiteHome moves the variables.
-  RealUserPlacesWatch();
+  explicit RealUserPlacesWatch(const UserPlaces& places);
   RealUserPlacesWatch(const RealUserPlacesWatch&) = delete;
   RealUserPlacesWatch& operator=(const RealUserPlacesWatch&) = delete;
   ~RealUserPlacesWatch();
@@ -41,6 +49,8 @@ class RealUserPlacesWatch {
   std::vector<std::string> TakeReaches();
   // The folders and names watched, for the message of a failure.
   std::vector<std::string> Places() const;
+  // Whether opens are told only when this process made them (fanotify could be had).
+  bool NamesWhoOpened() const { return opens_ >= 0; }
 
  private:
   // The entries of folder that count: those named start...end ("" and "" for every entry,

@@ -17,7 +17,7 @@ namespace {
 using veltrane::testing::RealUserPlacesWatch;
 
 struct Reaches {
-  RealUserPlacesWatch watch;
+  RealUserPlacesWatch watch{veltrane::testing::PlacesOfTheRunningUser()};
   std::vector<std::string> lines;
 
   void Take(const std::string& by) {
