@@ -26,12 +26,13 @@ trap cleanup EXIT
 
 APP="$WORK/app"
 mkdir -p "$APP" "$WORK/config/veltrane"
-mkdir -m 700 "$WORK/runtime" "$WORK/lock"
+mkdir -m 700 "$WORK/runtime" "$WORK/lock" "$WORK/home"
 cp "$VELTRANE_BUILT" "$APP/veltrane"
 "$SETTINGS_WRITER" "$WORK/config/veltrane/VRN20.VRN" --program 3 --delay 1 --action reboot
 
 # No display and no bus of the machine's: nothing here may reach another run.
 export QT_QPA_PLATFORM=offscreen VELTRANE_DRY_RUN=1 XDG_CONFIG_HOME="$WORK/config"
+export HOME="$WORK/home"
 export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/veltrane-race-bus
 export DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/veltrane-race-bus
 # The lock of this run's own: the runs of others on this machine (as the same user) never

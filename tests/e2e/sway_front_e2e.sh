@@ -56,7 +56,8 @@ due=$(date -d "+$((now_s < 40 ? 1 : 2)) min" +%H:%M)
 # program's own pid.
 as_user() {
   exec "${RUN_AS[@]}" env -i PATH=/usr/bin:/bin HOME="$WORK" XDG_RUNTIME_DIR="$WORK/runtime" \
-    XDG_CONFIG_HOME="$WORK/config" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 \
+    VELTRANE_LOCK_DIR="$WORK/runtime" XDG_CONFIG_HOME="$WORK/config" WLR_BACKENDS=headless \
+    WLR_LIBINPUT_NO_DEVICES=1 \
     WLR_RENDERER=pixman ${WAYLAND_DISPLAY:+WAYLAND_DISPLAY=$WAYLAND_DISPLAY} \
     ${SWAYSOCK:+SWAYSOCK=$SWAYSOCK} QT_QPA_PLATFORM=wayland VELTRANE_DRY_RUN=1 \
     TZ="${TZ:-}" "$@"

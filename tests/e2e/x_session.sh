@@ -119,6 +119,14 @@ x_session_start() {
   # machine, as one user, must not take each other for a running instance.
   mkdir -p -m 700 "$WORK/lock"
   export VELTRANE_LOCK_DIR="$WORK/lock"
+  # Nor may anything of the session (Qt's caches, the tools' settings) land in the user's home.
+  # A Wine run keeps the home of the script that made its prefix, already one of its own.
+  if [ -z "${WINEPREFIX:-}" ]; then
+    mkdir -p "$WORK/home"
+    chmod 700 "$WORK/home"
+    export HOME="$WORK/home"
+    unset XDG_CACHE_HOME XDG_DATA_HOME XDG_STATE_HOME
+  fi
 
   # Xvfb picks a free display itself and writes its number once it accepts clients.
   : >"$WORK/display"

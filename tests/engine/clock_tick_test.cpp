@@ -360,6 +360,51 @@ TEST_F(ClockTickTest, RefusedProgramDoesNotRepeatInItsMinuteAndTheNextOneRuns) {
   EXPECT_EQ(state.SelectedProgram, 2);
 }
 
+// The refusal holds for its own minute only: the same program at the same hour and minute of a
+// later date is due again and asked for again.
+TEST_F(ClockTickTest, RefusedProgramIsAskedForAgainAtItsTimeOnALaterDate) {
+  struct Case {
+    const char* name;
+    int year, month, day;
+  };
+  const Case cases[] = {
+      {"the next day", 2026, 12, 16},
+      {"a week later", 2026, 12, 22},
+      {"a month later", 2027, 1, 15},
+      {"a year later", 2027, 12, 15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeSystem system;
+    TAlarm store{system};
+    ModuleState module;
+    HeadlessWindow shown{store, module};
+    RecordingEnd ending;
+    ClockTick tick{store, system, shown, module, ending};
+    ShutdownProgram daily = DueAt(2, 12, 0, 0);
+    for (auto& day : daily.Days) day = 1;
+    daily.Reboot = 1;
+    store.PutProgram(1, daily);
+    system.failOnce("ExitWindowsEx");
+    shown.UpdateAll();
+    system.setLocalTime(2026, 12, 15, 12, 0, 0);
+    for (int second = 0; second < 3; ++second) {
+      tick.Timer1Timer();
+      system.advance(1000);
+    }
+    ASSERT_EQ(system.exitRequests, std::vector<std::uint32_t>{kEWX_REBOOT});
+    ASSERT_FALSE(module.ShutdownInProgress) << "refused, and not found again in its minute";
+
+    system.setLocalTime(c.year, c.month, c.day, 12, 0, 0);
+    for (int second = 0; second < 3 && ending.terminated == 0; ++second) {
+      tick.Timer1Timer();
+      system.advance(1000);
+    }
+    EXPECT_EQ(system.exitRequests, (std::vector<std::uint32_t>{kEWX_REBOOT, kEWX_REBOOT}));
+    EXPECT_EQ(ending.terminated, 1);
+  }
+}
+
 // A system that has not answered yet has not refused: the run waits in shutdown-in-progress,
 // says so, asks for the action once only, and then ends on a late yes or is told a late no.
 TEST_F(ClockTickTest, LateAnswerIsAwaitedNeverCalledRefused) {

@@ -91,6 +91,33 @@ TEST_F(SettingsFileTest, FileLengthDecidesHowMuchIsLoaded) {
   }
 }
 
+// A read the disk cuts short, after which the next ones deliver again: what came after the gap
+// would land in the wrong places, so nothing of the file is taken, nor saved over it.
+TEST_F(SettingsFileTest, ReadCutShortWithMoreAfterItLoadsNothing) {
+  struct Case {
+    const char* read;
+    std::size_t delivered;  // bytes of it that came before the error
+  };
+  const Case cases[] = {
+      {"ReadFile(1010)", 1},  {"ReadFile(1010)", 500}, {"ReadFile(1010)", 1009},
+      {"ReadFile(256)", 100}, {"ReadFile(4)", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.read) + " delivering " + std::to_string(c.delivered));
+    system = FakeSystem();
+    putFile(ToBytes(PatternImage(1)));
+    system.failingReadDelivers = c.delivered;
+    system.failOnce(c.read);
+    TAlarm alarm = filledStore(2);
+    alarm.LoadSettings();
+    EXPECT_EQ(alarm.SettingsImage(), PatternImage(2));
+    EXPECT_NE(alarm.SettingsNotice().find(kPath + " cannot be read"), std::string::npos)
+        << alarm.SettingsNotice();
+    alarm.SaveSettings();
+    EXPECT_EQ(system.files[kPath].data, ToBytes(PatternImage(1)));
+  }
+}
+
 TEST_F(SettingsFileTest, ShortFileFillsTheFrontOfProgramTen) {
   const auto file = PatternImage(1);
   putFile(Bytes(file.begin(), file.begin() + 1000));

@@ -34,10 +34,11 @@ class FakeFile : public ExclusiveFile {
     if (it != system_.files.end()) it->second.openHere = false;
   }
   std::size_t ReadFile(std::uint8_t* buffer, std::size_t count) override {
-    if (system_.record("ReadFile", std::to_string(count))) return 0;
+    const bool fails = system_.record("ReadFile", std::to_string(count));
     const auto& data = system_.files[path_].data;
     const std::size_t available = position_ < data.size() ? data.size() - position_ : 0;
-    const std::size_t taken = std::min(count, available);
+    const std::size_t taken =
+        std::min({count, available, fails ? system_.failingReadDelivers : count});
     std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(position_), taken, buffer);
     position_ += taken;
     return taken;

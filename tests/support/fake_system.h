@@ -52,6 +52,9 @@ class FakeSystem : public System {
   std::set<std::string> directories;
   bool directoryWritable = true;  // new files can be created
   std::int64_t writeBudget = -1;  // bytes writes may still write; -1: no limit
+  // Bytes a failing ReadFile still delivers before its error, as a read the disk cut short;
+  // the next read goes on after them.
+  std::size_t failingReadDelivers = 0;
 
   bool otherInstanceRunning = false;
   std::vector<std::string> markersTaken;  // each marker once, however many runs took it

@@ -317,43 +317,46 @@ class ForeignHolder {
   bool holding_ = false;
 };
 
-// In a shared temp folder anybody can put something under the name a marker would have there.
-// Whatever another user put there changes nothing: the marker is taken elsewhere, and a
-// second start finds it.
-TEST_F(LinuxInstanceMarkerTest, WhatOthersPutInTheSharedTempFolderDoesNotMatter) {
+// Something under the marker's name that is not the user's own file (left by root, or by an
+// older copy run as another user) is neither followed nor taken for a running instance: the
+// start goes on, and what stands there is left as it is.
+TEST_F(LinuxInstanceMarkerTest, WhatStandsUnderTheMarkersNameAndIsNotTheUsersOwnIsNotCounted) {
   if (geteuid() != 0) GTEST_SKIP() << "makes files of another user: needs root, as in CI";
   struct Case {
     const char* name;
     void (*plant)(const std::string& path, const std::string& elsewhere);
-    bool held;
+    bool held;  // another process holds a lock on what the name leads to
   };
   const Case cases[] = {
       {"a file of another user, held",
        [](const std::string& path, const std::string&) {
          close(open(path.c_str(), O_CREAT | O_WRONLY, 0644));
+         ASSERT_EQ(lchown(path.c_str(), kNobody, kNobody), 0);
        },
        true},
       {"a pipe of another user",
-       [](const std::string& path, const std::string&) { mkfifo(path.c_str(), 0666); }, false},
-      {"a link of another user to a held file",
+       [](const std::string& path, const std::string&) {
+         ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+         ASSERT_EQ(lchown(path.c_str(), kNobody, kNobody), 0);
+       },
+       false},
+      {"a link to a held file of the user's own",
        [](const std::string& path, const std::string& elsewhere) {
          close(open(elsewhere.c_str(), O_CREAT | O_WRONLY, 0600));
-         [[maybe_unused]] const int linked = symlink(elsewhere.c_str(), path.c_str());
+         ASSERT_EQ(symlink(elsewhere.c_str(), path.c_str()), 0);
        },
        true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TemporaryDirectory shared;
-    ASSERT_EQ(chmod(shared.path().c_str(), 01777), 0);
-    TemporaryDirectory config;
-    const ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", nullptr);
-    const ScopedEnvironment tmpdir("TMPDIR", shared.path().c_str());
-    const ScopedEnvironment settings("XDG_CONFIG_HOME", config.path().c_str());
-    const std::string path = shared / ("veltrane-2.0.2-" + std::to_string(getuid()) + ".lock");
-    const std::string elsewhere = shared / "elsewhere";
+    TemporaryDirectory lock;
+    TemporaryDirectory other;
+    const ScopedEnvironment lockFolder("VELTRANE_LOCK_DIR", lock.path().c_str());
+    const std::string path = lock / "veltrane-2.0.2.lock";
+    const std::string elsewhere = other / "held";
     c.plant(path, elsewhere);
-    ASSERT_EQ(lchown(path.c_str(), kNobody, kNobody), 0) << "needs root, as in CI";
+    struct stat before {};
+    ASSERT_EQ(lstat(path.c_str(), &before), 0);
     std::optional<ForeignHolder> holder;
     if (c.held) {
       holder.emplace(path);
@@ -362,11 +365,13 @@ TEST_F(LinuxInstanceMarkerTest, WhatOthersPutInTheSharedTempFolderDoesNotMatter)
 
     EXPECT_FALSE(LinuxInstanceMarker().FindWindowA(kClass, kTitle));
     LinuxInstanceMarker marker;
-    marker.TakeInstanceMarker(kClass, kTitle);
-    struct stat status {};
-    ASSERT_EQ(lstat(path.c_str(), &status), 0);
-    EXPECT_EQ(status.st_uid, kNobody);
-    EXPECT_TRUE(LinuxInstanceMarker().FindWindowA(kClass, kTitle));
+    EXPECT_TRUE(marker.TakeInstanceMarker(kClass, kTitle)) << "the start goes on";
+    struct stat after {};
+    ASSERT_EQ(lstat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(lock.entries(), std::vector<std::string>{"veltrane-2.0.2.lock"});
   }
 }
 

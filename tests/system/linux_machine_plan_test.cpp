@@ -94,6 +94,18 @@ TEST_F(MachinePlanFileTest, TrustedOnlyWhenRootAloneCouldHaveWrittenTheWay) {
       {"folder of another user",
        [](const std::string& f, const std::string&) { (void)chown(f.c_str(), kNobody, 0); },
        kERROR_ACCESS_DENIED, "The machine plan's folder /run/"},
+      // The way above the plan's own folder counts as much: whoever may rename there can put
+      // a folder of their own in the place of the plan's.
+      {"a folder higher up writable by others",
+       [](const std::string& f, const std::string&) {
+         chmod(std::filesystem::path(f).parent_path().c_str(), 0777);
+       },
+       kERROR_ACCESS_DENIED, "The machine plan's folder {above} can be written by other users"},
+      {"a folder higher up of another user",
+       [](const std::string& f, const std::string&) {
+         (void)chown(std::filesystem::path(f).parent_path().c_str(), kNobody, 0);
+       },
+       kERROR_ACCESS_DENIED, "The machine plan's folder {above} does not belong to root"},
       {"a link into /tmp",
        [](const std::string&, const std::string& p) {
          const std::string elsewhere = "/tmp/veltrane-plan-elsewhere-" + std::to_string(getpid());
@@ -125,7 +137,10 @@ TEST_F(MachinePlanFileTest, TrustedOnlyWhenRootAloneCouldHaveWrittenTheWay) {
     TrustedFileResult opened = OpenLinuxMachinePlan(plan_);
     EXPECT_EQ(opened.error, c.error) << c.name;
     EXPECT_EQ(opened.file != nullptr, c.error == kERROR_SUCCESS) << c.name;
-    EXPECT_EQ(opened.refusal.rfind(c.refusal, 0), 0u) << c.name << ": " << opened.refusal;
+    std::string refusal = c.refusal;
+    if (const std::size_t above = refusal.find("{above}"); above != std::string::npos)
+      refusal.replace(above, 7, base_);
+    EXPECT_EQ(opened.refusal.rfind(refusal, 0), 0u) << c.name << ": " << opened.refusal;
     EXPECT_EQ(opened.refusal.empty(), std::string(c.refusal).empty()) << c.name;
     if (opened.file) {
       std::array<std::uint8_t, 8> bytes{};

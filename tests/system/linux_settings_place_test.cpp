@@ -70,7 +70,7 @@ std::vector<std::string> Tree(const std::string& root) {
 class SettingsPlaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"XDG_CONFIG_HOME", "HOME", "XDG_RUNTIME_DIR"}) {
+    for (const char* name : {"XDG_CONFIG_HOME", "HOME", "XDG_RUNTIME_DIR", "VELTRANE_LOCK_DIR"}) {
       const char* value = std::getenv(name);
       saved_.push_back({name, value != nullptr, value ? value : ""});
     }
@@ -119,8 +119,12 @@ TEST_F(SettingsPlaceTest, RootWithAUsersHomeMakesNothingThere) {
     const std::vector<std::string> before = Tree(home);
     setenv("HOME", home.c_str(), 1);
     unsetenv("XDG_CONFIG_HOME");
-    // Without a runtime folder the instance marker would live in the settings folder.
     unsetenv("XDG_RUNTIME_DIR");
+    // The marker follows the running user, not HOME: left to itself it would be root's own,
+    // where a Veltrane of root's may hold it.
+    const std::string lock = base / "lock";
+    ASSERT_EQ(mkdir(lock.c_str(), 0700), 0);
+    setenv("VELTRANE_LOCK_DIR", lock.c_str(), 1);
 
     LinuxSystem system;
     ASSERT_EQ(system.SettingsDirectory(), home + "/.config/veltrane/");

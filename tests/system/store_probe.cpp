@@ -5,8 +5,9 @@
 //   store_probe save SEED           saves the pattern image SEED
 //   store_probe check SEED          loads; exit status 0 when the store holds that image
 //   store_probe save-forever A B    saves the images A and B in turn until it is killed
-//   store_probe shutdown N          loads, selects program N and runs ExecuteShutdown, with
-//                                   each system call it makes traced on standard output
+//   store_probe shutdown N          (Windows) loads, selects program N and runs
+//                                   ExecuteShutdown, with each system call it makes traced on
+//                                   standard output
 //
 // Tests on Linux and under Wine copy it into a folder of their own and run it there.
 
@@ -41,8 +42,13 @@ std::uint8_t Seed(const char* text) {
 }
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: store_probe save SEED | check SEED | save-forever A B | shutdown N\n");
+  std::fprintf(stderr, "usage: store_probe save SEED | check SEED | save-forever A B%s\n",
+#ifdef _WIN32
+               " | shutdown N"
+#else
+               ""
+#endif
+  );
   return 2;
 }
 
@@ -88,6 +94,8 @@ int main(int argc, char** argv) {
     }
   }
 
+#ifdef _WIN32
+  // Windows only: on Linux the request would go to the logind of the machine that runs the tests.
   if (mode == "shutdown") {
     veltrane::testing::TracingSystem traced(system, stdout);
     TAlarm alarm(traced);
@@ -106,5 +114,6 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+#endif
   return Usage();
 }
