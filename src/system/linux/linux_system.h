@@ -31,7 +31,8 @@ class LinuxSystem final : public WithFileCalls<System, LinuxFiles> {
   bool FindWindowA(const std::string& className, const std::string& windowName) override {
     return marker_.FindWindowA(className, windowName);
   }
-  bool TakeInstanceMarker(const std::string& className, const std::string& windowName) override {
+  InstanceMarkerResult TakeInstanceMarker(const std::string& className,
+                                          const std::string& windowName) override {
     return marker_.TakeInstanceMarker(className, windowName);
   }
 
