@@ -101,7 +101,7 @@ judge() {
 refused() {
   local log=$1 what=$2 words=$3 status=0
   (cd "$APP" && exec timeout 60 ./veltrane 3) >"$log.out" 2>"$log.err" || status=$?
-  if [ "$status" = 1 ] && grep -q "$words" "$log.err" && grep -q 'does not start' "$log.err" &&
+  if [ "$status" = 1 ] && grep -qF "$words" "$log.err" && grep -q 'does not start' "$log.err" &&
     ! grep -q 'dry run' "$log.err"; then
     echo "ok: $what: refused in words, status 1"
   else
@@ -117,6 +117,10 @@ across_the_runtime_folder() {
   uid=$(id -u)
   runtime="/run/user/$uid"
   home=$(getent passwd "$uid" | cut -d: -f6)
+  if [ "$home" = / ] || [ ! -d "$home" ]; then
+    echo "skipped: the runtime folder coming and going needs a home of root's own, not '$home'"
+    return 0
+  fi
   mount -t tmpfs -o mode=0755 veltrane-race-run /run
   mkdir -m 0755 /run/user
   mkdir -m 0700 "$WORK/root-home"
