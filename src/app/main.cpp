@@ -36,8 +36,12 @@ int main(int argc, char** argv) {
   veltrane::ModuleState state;
 
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const bool anotherInstanceRunning =
-      veltrane::ModuleStartup(system, alarm, state, args).anotherInstanceRunning;
+  const veltrane::StartupResult startup = veltrane::ModuleStartup(system, alarm, state, args);
+  if (!startup.instanceMarkerRefusal.empty()) {
+    std::fprintf(stderr, "veltrane: %s\n", startup.instanceMarkerRefusal.c_str());
+    return 1;
+  }
+  const bool anotherInstanceRunning = startup.anotherInstanceRunning;
 
   // Outlives the application that watches it.
   veltrane::widgets::DesktopNotices notices;

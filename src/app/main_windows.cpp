@@ -56,8 +56,12 @@ int main(int argc, char** argv) {
 
   // The instance marker is taken first of all, before anything else of the run.
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const bool anotherInstanceRunning =
-      veltrane::ModuleStartup(system, alarm, state, args).anotherInstanceRunning;
+  const veltrane::StartupResult startup = veltrane::ModuleStartup(system, alarm, state, args);
+  if (!startup.instanceMarkerRefusal.empty()) {
+    std::fputs(("veltrane: " + startup.instanceMarkerRefusal + "\n").c_str(), stderr);
+    return 1;
+  }
+  const bool anotherInstanceRunning = startup.anotherInstanceRunning;
 
   // Before this start makes its own application window, which bears the same class and title:
   // the running instance may take the foreground when it is asked to come forward, below.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace veltrane {
 namespace {
@@ -63,8 +64,14 @@ StartupResult ModuleStartup(System& system, TAlarm& alarm, ModuleState& state,
                             const std::vector<std::string>& args) {
   StartupResult result;
   // The test and the taking are one step: two starts a moment apart must never both pass.
-  result.anotherInstanceRunning =
-      !system.TakeInstanceMarker(kApplicationClassName, kApplicationTitle);
+  InstanceMarkerResult marker = system.TakeInstanceMarker(kApplicationClassName, kApplicationTitle);
+  if (marker.state == InstanceMarkerState::NoSafePlace) {
+    result.instanceMarkerRefusal =
+        marker.refusal.empty() ? "The lock that keeps Veltrane to one instance cannot be had."
+                               : std::move(marker.refusal);
+    return result;
+  }
+  result.anotherInstanceRunning = marker.state == InstanceMarkerState::HeldByAnother;
 
   state.ShutdownInProgress = false;
   state.SelectedProgram = kFirstProgram;

@@ -19,6 +19,10 @@ inline constexpr const char* kApplicationClassName = "TApplication";
 struct StartupResult {
   // Another instance runs: the caller asks its application to end once it has one.
   bool anotherInstanceRunning = false;
+  // Why no instance marker could be had, "" when one was: the caller says it and ends with a
+  // non-zero status before any window, for a run without one might fire a plan twice. Nothing
+  // else of the start-up has run then.
+  std::string instanceMarkerRefusal;
 };
 
 // Integer conversion of the command line: leading blanks, a sign, then decimal digits or a

@@ -106,6 +106,14 @@ struct TrustedFileResult {
   std::string refusal;                  // why the file is there but not to be trusted; "" if it is
 };
 
+// What taking the instance marker came to. A run without a marker could fire a plan a second
+// time beside another instance, so NoSafePlace ends the start, with refusal said to the user.
+enum class InstanceMarkerState { Taken, HeldByAnother, NoSafePlace };
+struct InstanceMarkerResult {
+  InstanceMarkerState state = InstanceMarkerState::Taken;
+  std::string refusal;  // why no marker could be set up; "" unless NoSafePlace
+};
+
 class System {
  public:
   virtual ~System() = default;
@@ -158,10 +166,10 @@ class System {
 
   // Whether another instance's marker (application window class and title) exists.
   virtual bool FindWindowA(const std::string& className, const std::string& windowName) = 0;
-  // Takes this user's one instance marker in one step, before anything else of the run; false
-  // only when another instance holds it. Where none can be set up the run goes on as the only
-  // one. What is taken lasts until the process ends.
-  virtual bool TakeInstanceMarker(const std::string& className, const std::string& windowName) = 0;
+  // Takes this user's one instance marker in one step, before anything else of the run. What is
+  // taken lasts until the process ends.
+  virtual InstanceMarkerResult TakeInstanceMarker(const std::string& className,
+                                                  const std::string& windowName) = 0;
 
   // Milliseconds since the system started, wrapping at 2^32.
   virtual std::uint32_t GetTickCount() = 0;

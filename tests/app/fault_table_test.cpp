@@ -76,14 +76,22 @@ Outcome RunProgram(Family family, const std::vector<std::string>& failOnce) {
 
   TAlarm alarm(fake);
   ModuleState state;
-  ModuleStartup(fake, alarm, state, {});
+  Outcome outcome;
+  const StartupResult startup = ModuleStartup(fake, alarm, state, {});
+  if (!startup.instanceMarkerRefusal.empty()) {
+    // The run ends here, before any window, as app/ ends it.
+    outcome.message = startup.instanceMarkerRefusal;
+    outcome.fileExists = fake.files.count(kSettingsPath) != 0;
+    if (outcome.fileExists) outcome.file = fake.files[kSettingsPath].data;
+    outcome.calls = fake.calls;
+    return outcome;
+  }
   HeadlessWindow window(alarm, state);
   RecordingEnd end;
   ClockTick clock(alarm, fake, window, state, end);
   window.UpdateAll();
   window.startMinimized = true;
 
-  Outcome outcome;
   try {
     RunHeadless(clock, window, {1000}, 10, [&](std::uint32_t ms) { fake.advance(ms); });
   } catch (const std::exception& error) {
@@ -172,13 +180,13 @@ const Fault kFaults[] = {
      {kReboot},
      1,
      ""},
-    {"instance marker not taken: the run goes on",
+    {"no instance marker: the start says why and ends, its plan untouched",
      Family::NT,
      {"TakeInstanceMarker"},
-     Landed::New,
-     {kReboot},
-     1,
-     ""},
+     Landed::Old,
+     {},
+     0,
+     kNoInstanceMarker},
     // The tick's save; the execution saves once more.
     {"old file not held for the save", Family::NT, {kSettingsWrite}, Landed::New, {kReboot}, 1, ""},
     {"temporary file not created", Family::NT, {kTemporaryCreate}, Landed::New, {kReboot}, 1, ""},

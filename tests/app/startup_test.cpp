@@ -121,6 +121,25 @@ TEST(ModuleStartup, CommandLineChoosesTheProgramToRunAtOnce) {
   }
 }
 
+// A start that could not take the marker might run beside another instance and fire a plan a
+// second time: it goes no further than the marker, and the caller is told why.
+TEST(ModuleStartup, WithoutAMarkerTheStartGoesNoFurther) {
+  FakeSystem system;
+  system.files["/home/tester/.config/veltrane/VRN20.VRN"].data =
+      std::vector<std::uint8_t>(kSettingsFileSize, 1);
+  system.failOnce("TakeInstanceMarker");
+  TAlarm alarm(system);
+  ModuleState state;
+
+  const StartupResult result = ModuleStartup(system, alarm, state, {"4"});
+
+  EXPECT_EQ(result.instanceMarkerRefusal, testing::kNoInstanceMarker);
+  EXPECT_FALSE(result.anotherInstanceRunning);
+  EXPECT_EQ(system.calls,
+            std::vector<std::string>{"TakeInstanceMarker(TApplication,Veltrane 2.0.2)"});
+  EXPECT_FALSE(state.RunNowAtStart) << "the command line's program is not taken up";
+}
+
 TEST(ModuleStartup, TakesTheInstanceMarkerFirstAndLoadsTheSettingsLast) {
   for (const bool otherRunning : {false, true}) {
     FakeSystem system;
@@ -135,6 +154,7 @@ TEST(ModuleStartup, TakesTheInstanceMarkerFirstAndLoadsTheSettingsLast) {
     const StartupResult result = ModuleStartup(system, alarm, state, {"4"});
 
     EXPECT_EQ(result.anotherInstanceRunning, otherRunning);
+    EXPECT_EQ(result.instanceMarkerRefusal, "");
     ASSERT_FALSE(system.calls.empty());
     // Tested and taken in one call, before anything else: no gap for a second start.
     EXPECT_EQ(system.calls.front(), "TakeInstanceMarker(TApplication,Veltrane 2.0.2)");

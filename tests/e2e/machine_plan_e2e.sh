@@ -9,7 +9,9 @@
 #    lamp changes nothing on screen, while the same click on their own program 5 lights it;
 #    at the end each user's file keeps their own program 1 bytes, holds the Monday of program
 #    5, and the machine's file is never written.
-# 2. A plan whose program 1 is due now (power off after 2 s): both users' Veltrane fire it.
+# 2. A plan whose program 1 is due now (power off after 2 s): both users' Veltrane fire it, with
+#    XDG_CONFIG_DIRS=/nonexistent: the default place /etc/xdg is read whatever it says (in a
+#    private mount namespace, the test's folder stands there).
 # 3. The same plan owned by one of the users, or writable by others: ignored, and the user
 #    is told why; nothing fires.
 set -euo pipefail
@@ -85,6 +87,9 @@ user_settings() {
   chmod 600 "$folder/VRN20.VRN"
 }
 
+# The users' XDG_CONFIG_DIRS.
+PLAN_DIRS="$MACHINE/xdg"
+
 # start_as INDEX LOG [ARGS]: the program as that user, in its own session places; sets
 # STARTED_PID.
 start_as() {
@@ -94,9 +99,13 @@ start_as() {
   mkdir -p "$runtime"
   chown "$user:$user" "$runtime"
   chmod 700 "$runtime"
-  (cd "$WORK/home-$i" && exec setpriv --reuid="$user" --regid="$user" --init-groups \
+  # In a mount namespace of its own, the test's folder stands at /etc/xdg: the default place,
+  # read whatever XDG_CONFIG_DIRS says, is the test's and not the machine's.
+  (cd "$WORK/home-$i" && exec unshare -m --propagation private \
+    sh -c 'mount --bind "$1" /etc/xdg && shift && exec "$@"' sh "$MACHINE/xdg" \
+    setpriv --reuid="$user" --regid="$user" --init-groups \
     env -i HOME="$WORK/home-$i" USER="$user" PATH=/usr/bin:/bin DISPLAY="$DISPLAY" \
-    XDG_RUNTIME_DIR="$runtime" XDG_CONFIG_DIRS="$MACHINE/xdg" QT_QPA_PLATFORM=xcb \
+    XDG_RUNTIME_DIR="$runtime" XDG_CONFIG_DIRS="$PLAN_DIRS" QT_QPA_PLATFORM=xcb \
     DBUS_SESSION_BUS_ADDRESS=disabled: VELTRANE_DRY_RUN=1 \
     ASAN_OPTIONS="${ASAN_OPTIONS:-}" "$MACHINE/bin/veltrane" "$@") \
     >"$log.out" 2>"$log.err" &
@@ -166,7 +175,8 @@ done
 check "the machine's file was never written" "the machine's file changed" \
   [ "$(file_state "$PLAN")" = "$MACHINE_BEFORE" ]
 
-echo "== a plan due now: fired for both users"
+echo "== a plan due now: fired for both users, whose XDG_CONFIG_DIRS names no such folder"
+PLAN_DIRS=/nonexistent
 "$SETTINGS_WRITER" "$PLAN" --program 1 --days "$TODAY" --time "$(now_minute)" --delay 2 \
   --action poweroff --active
 chmod 0644 "$PLAN"
@@ -184,6 +194,8 @@ for i in 1 2; do
   check "user $i: asked to power off" "user $i: $(cat "$WORK/now-$i.err")" \
     grep -qx 'veltrane: dry run: power off (not forced)' "$WORK/now-$i.err"
 done
+
+PLAN_DIRS="$MACHINE/xdg"
 
 echo "== untrustworthy plans: ignored and told"
 for how in owned-by-user writable-by-others; do

@@ -38,12 +38,12 @@ cleanup() {
 trap cleanup EXIT
 chmod 755 "$WORK"
 cp "$1" "$WORK/veltrane"
-mkdir -p "$WORK/runtime" "$WORK/config/veltrane"
+mkdir -p "$WORK/runtime" "$WORK/lock" "$WORK/config/veltrane"
 cat >"$WORK/sway.config" <<EOF
 output HEADLESS-1 resolution 1024x768
 EOF
-[ ${#RUN_AS[@]} = 0 ] || chown -R 65534:65534 "$WORK/runtime" "$WORK/config"
-chmod 700 "$WORK/runtime"
+[ ${#RUN_AS[@]} = 0 ] || chown -R 65534:65534 "$WORK/runtime" "$WORK/lock" "$WORK/config"
+chmod 700 "$WORK/runtime" "$WORK/lock"
 
 # Due at the start of the next minute, or of the one after when that is too near to set up.
 now_s=$(date +%-S)
@@ -56,8 +56,8 @@ due=$(date -d "+$((now_s < 40 ? 1 : 2)) min" +%H:%M)
 # program's own pid.
 as_user() {
   exec "${RUN_AS[@]}" env -i PATH=/usr/bin:/bin HOME="$WORK" XDG_RUNTIME_DIR="$WORK/runtime" \
-    VELTRANE_LOCK_DIR="$WORK/runtime" XDG_CONFIG_HOME="$WORK/config" WLR_BACKENDS=headless \
-    WLR_LIBINPUT_NO_DEVICES=1 \
+    XDG_CONFIG_HOME="$WORK/config" VELTRANE_LOCK_DIR="$WORK/lock" \
+    WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 \
     WLR_RENDERER=pixman ${WAYLAND_DISPLAY:+WAYLAND_DISPLAY=$WAYLAND_DISPLAY} \
     ${SWAYSOCK:+SWAYSOCK=$SWAYSOCK} QT_QPA_PLATFORM=wayland VELTRANE_DRY_RUN=1 \
     TZ="${TZ:-}" "$@"

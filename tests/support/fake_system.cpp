@@ -251,15 +251,16 @@ bool FakeSystem::FindWindowA(const std::string& className, const std::string& wi
   return otherInstanceRunning;
 }
 
-bool FakeSystem::TakeInstanceMarker(const std::string& className, const std::string& windowName) {
-  // A marker that cannot be set up leaves the run the only one it knows of.
-  if (record("TakeInstanceMarker", className + "," + windowName)) return true;
-  if (otherInstanceRunning) return false;
+InstanceMarkerResult FakeSystem::TakeInstanceMarker(const std::string& className,
+                                                    const std::string& windowName) {
+  if (record("TakeInstanceMarker", className + "," + windowName))
+    return {InstanceMarkerState::NoSafePlace, kNoInstanceMarker};
+  if (otherInstanceRunning) return {InstanceMarkerState::HeldByAnother, std::string()};
   // Runs one after another on one fake take the same marker, each after the last let go.
   const std::string marker = className + "," + windowName;
   if (std::find(markersTaken.begin(), markersTaken.end(), marker) == markersTaken.end())
     markersTaken.push_back(marker);
-  return true;
+  return {};
 }
 
 std::uint32_t FakeSystem::GetTickCount() {

@@ -14,6 +14,9 @@
 
 namespace veltrane::testing {
 
+// Why a failed TakeInstanceMarker could not set up a marker.
+inline constexpr const char* kNoInstanceMarker = "no safe place for the instance lock (fake)";
+
 class FakeSystem : public System {
  public:
   struct File {
@@ -122,7 +125,8 @@ class FakeSystem : public System {
   bool ReplaceFileA(const std::string& target, const std::string& replacement,
                     std::unique_ptr<ExclusiveFile> heldTarget) override;
   bool FindWindowA(const std::string& className, const std::string& windowName) override;
-  bool TakeInstanceMarker(const std::string& className, const std::string& windowName) override;
+  InstanceMarkerResult TakeInstanceMarker(const std::string& className,
+                                          const std::string& windowName) override;
   std::uint32_t GetTickCount() override;
   SystemTime GetLocalTime() override;
   std::string FormatLongTime(const SystemTime& t) override;

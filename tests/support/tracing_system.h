@@ -55,7 +55,8 @@ class TracingSystem : public System {
   bool FindWindowA(const std::string& className, const std::string& windowName) override {
     return inner_.FindWindowA(className, windowName);
   }
-  bool TakeInstanceMarker(const std::string& className, const std::string& windowName) override {
+  InstanceMarkerResult TakeInstanceMarker(const std::string& className,
+                                          const std::string& windowName) override {
     return inner_.TakeInstanceMarker(className, windowName);
   }
   std::uint32_t GetTickCount() override { return inner_.GetTickCount(); }

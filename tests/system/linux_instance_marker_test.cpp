@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -79,7 +80,8 @@ TEST_F(LinuxInstanceMarkerTest, MarkerOfAnotherProcessIsFoundUntilItDies) {
 
   EXPECT_TRUE(marker.FindWindowA(kClass, kTitle));
   EXPECT_TRUE(marker.FindWindowA(kClass, kTitle)) << "looking must not disturb the marker";
-  EXPECT_FALSE(LinuxInstanceMarker().TakeInstanceMarker(kClass, kTitle)) << "held by the other";
+  EXPECT_EQ(LinuxInstanceMarker().TakeInstanceMarker(kClass, kTitle).state,
+            InstanceMarkerState::HeldByAnother);
   EXPECT_EQ(runtime.entries(), std::vector<std::string>{"veltrane-2.0.2.lock"});
 
   kill(child, SIGKILL);
@@ -88,7 +90,7 @@ TEST_F(LinuxInstanceMarkerTest, MarkerOfAnotherProcessIsFoundUntilItDies) {
   EXPECT_FALSE(marker.FindWindowA(kClass, kTitle));
 
   // With the other one gone, this process can take the marker itself.
-  EXPECT_TRUE(marker.TakeInstanceMarker(kClass, kTitle));
+  EXPECT_EQ(marker.TakeInstanceMarker(kClass, kTitle).state, InstanceMarkerState::Taken);
   LinuxInstanceMarker another;
   EXPECT_TRUE(another.FindWindowA(kClass, kTitle));
 }
@@ -139,7 +141,10 @@ TEST_F(LinuxInstanceMarkerTest, OfStartsAtTheSameMomentExactlyOneTakesTheMarker)
         char start = 0;
         [[maybe_unused]] ssize_t io = read(go[0], &start, 1);
         LinuxInstanceMarker marker;
-        const char taken = marker.TakeInstanceMarker(kClass, kTitle) ? 't' : 'n';
+        const InstanceMarkerState state = marker.TakeInstanceMarker(kClass, kTitle).state;
+        const char taken = state == InstanceMarkerState::Taken           ? 't'
+                           : state == InstanceMarkerState::HeldByAnother ? 'n'
+                                                                         : 'x';
         io = write(results[1], &taken, 1);
         // Held until the test has heard from every start and lets go.
         io = read(release[0], &start, 1);
@@ -158,7 +163,8 @@ TEST_F(LinuxInstanceMarkerTest, OfStartsAtTheSameMomentExactlyOneTakesTheMarker)
     for (int i = 0; i < kStarts; ++i) {
       char answer = 0;
       ASSERT_EQ(read(results[0], &answer, 1), 1);
-      (answer == 't' ? taken : refused)++;
+      if (answer == 't') ++taken;
+      if (answer == 'n') ++refused;
     }
     close(go[1]);
     close(results[0]);
@@ -170,11 +176,11 @@ TEST_F(LinuxInstanceMarkerTest, OfStartsAtTheSameMomentExactlyOneTakesTheMarker)
 }
 
 // The folder is chosen from the user alone: the runtime variable, HOME and the settings
-// variable may differ from start to start (su, cron, a service, a terminal) and must not
-// split the lock.
+// variable may differ from start to start (su, cron, a service, a terminal, a login that makes
+// the runtime folder) and must not split the lock. Nothing is made when only looked up.
 TEST(InstanceLockFolder, IsTheSameWhateverTheEnvironment) {
   const ScopedEnvironment noOverride("VELTRANE_LOCK_DIR", nullptr);
-  const std::string reference = InstanceLockFolder(false);
+  const InstanceLockFolderResult reference = InstanceLockFolder(false);
   const char* homeNow = std::getenv("HOME");
   const std::string ownHome = homeNow ? homeNow : "/root";
   TemporaryDirectory runtime;
@@ -199,64 +205,83 @@ TEST(InstanceLockFolder, IsTheSameWhateverTheEnvironment) {
     const ScopedEnvironment xdgRuntime("XDG_RUNTIME_DIR", c.runtime);
     const ScopedEnvironment homeVariable("HOME", c.home);
     const ScopedEnvironment xdgConfig("XDG_CONFIG_HOME", c.config);
-    EXPECT_EQ(InstanceLockFolder(false), reference);
+    const InstanceLockFolderResult found = InstanceLockFolder(false);
+    EXPECT_EQ(found.folder, reference.folder);
+    EXPECT_EQ(found.refusal, reference.refusal);
   }
   for (const TemporaryDirectory* folder : {&runtime, &home, &config})
     EXPECT_TRUE(folder->entries().empty()) << folder->path();
 }
 
-// The user's runtime folder where it is theirs alone; else a folder under their own home, made
-// owner-only where missing; never a folder that others may write, never in another's home.
-TEST(InstanceLockFolder, OnlyAFolderThatIsTheUsersAlone) {
-  TemporaryDirectory top;
-  const std::string privateRuntime = top / "private";
-  ASSERT_EQ(mkdir(privateRuntime.c_str(), 0700), 0);
-  const std::string openRuntime = top / "open";
-  ASSERT_EQ(mkdir(openRuntime.c_str(), 0700), 0);
-  ASSERT_EQ(chmod(openRuntime.c_str(), 0777), 0);
-  const std::string gone = top / "gone";
-
+// One place under the user's own home, made owner-only where missing; refused, in words, where
+// the home or a folder in it is missing or others may write it. Never a fallback elsewhere: a
+// fallback chosen by what exists at the moment is what let two starts take two locks.
+TEST(InstanceLockFolder, OnlyAFolderOfTheUsersOwnHomeWhereItIsTheirsAlone) {
   struct Case {
     const char* name;
-    std::string runtime;
-    std::string config;  // what stands at <home>/.config beforehand: "", "0700", "0777"
-    bool expectRuntime;
-    bool expectHome;
+    mode_t home;          // 0: no home folder at all
+    const char* config;   // what stands at <home>/.config beforehand: "", "0700", "0777", "file"
+    mode_t veltrane;      // mode of <home>/.config/veltrane made beforehand; 0: none
+    const char* refusal;  // a part of the reason; "" when the folder will do
   };
   const Case cases[] = {
-      {"private runtime folder", privateRuntime, "", true, false},
-      {"runtime folder gone", gone, "", false, true},
-      {"runtime folder others may write", openRuntime, "", false, true},
-      {"no runtime folder, own .config", "", "0700", false, true},
-      {"no runtime folder, .config others may write", "", "0777", false, false},
+      {"own home, nothing made yet", 0700, "", 0, ""},
+      {"home readable by others", 0755, "", 0, ""},
+      {"own .config and folder", 0700, "0700", 0700, ""},
+      {"home the group may write", 0770, "", 0, "can be written by other users"},
+      {"home anybody may write", 0777, "", 0, "can be written by other users"},
+      {"no home folder", 0, "", 0, "does not exist"},
+      {".config others may write", 0700, "0777", 0, "/.config can be written by other users"},
+      {".config a file", 0700, "file", 0, "/.config is not a folder"},
+      {"lock folder others may write", 0700, "0700", 0777,
+       "/.config/veltrane can be written by other users"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TemporaryDirectory home;
-    const std::string config = home / ".config";
-    if (!c.config.empty()) {
-      ASSERT_EQ(mkdir(config.c_str(), 0700), 0);
-      ASSERT_EQ(chmod(config.c_str(), c.config == "0777" ? 0777 : 0700), 0);
+    TemporaryDirectory top;
+    const std::string home = top / "home";
+    const std::string config = home + "/.config";
+    if (c.home != 0) {
+      ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+      ASSERT_EQ(chmod(home.c_str(), c.home), 0);
     }
-    // Asked without making anything: nothing is made.
-    const std::string looked = InstanceLockFolderOf(c.runtime, home.path(), false);
-    EXPECT_EQ(home.entries().size(), c.config.empty() ? 0u : 1u);
+    if (std::string(c.config) == "file") {
+      close(open(config.c_str(), O_CREAT | O_WRONLY, 0600));
+    } else if (*c.config != '\0') {
+      ASSERT_EQ(mkdir(config.c_str(), 0700), 0);
+      ASSERT_EQ(chmod(config.c_str(), std::string(c.config) == "0777" ? 0777 : 0700), 0);
+    }
+    if (c.veltrane != 0) {
+      ASSERT_EQ(mkdir((config + "/veltrane").c_str(), 0700), 0);
+      ASSERT_EQ(chmod((config + "/veltrane").c_str(), c.veltrane), 0);
+    }
+    const std::vector<std::string> before =
+        c.home != 0 ? TemporaryDirectory::Entries(home) : std::vector<std::string>{};
 
-    const std::string folder = InstanceLockFolderOf(c.runtime, home.path(), true);
-    if (c.expectRuntime) {
-      EXPECT_EQ(folder, c.runtime);
-      EXPECT_EQ(looked, c.runtime);
-      EXPECT_TRUE(home.entries().empty()) << "nothing made in the home";
-    } else if (c.expectHome) {
-      EXPECT_EQ(folder, home / ".config/veltrane");
+    // Looked up without making anything: nothing is made.
+    const InstanceLockFolderResult looked = InstanceLockFolderOf(home, false);
+    if (c.home != 0) {
+      EXPECT_EQ(TemporaryDirectory::Entries(home), before);
+    }
+
+    const InstanceLockFolderResult made = InstanceLockFolderOf(home, true);
+    if (*c.refusal == '\0') {
+      EXPECT_EQ(made.refusal, "");
+      EXPECT_EQ(made.folder, config + "/veltrane");
+      EXPECT_EQ(looked.folder, made.folder);
       struct stat status {};
-      ASSERT_EQ(stat(folder.c_str(), &status), 0);
+      ASSERT_EQ(stat(made.folder.c_str(), &status), 0);
       EXPECT_EQ(status.st_mode & 07777, 0700u);
     } else {
-      EXPECT_EQ(folder, "");
-      EXPECT_EQ(looked, "");
+      EXPECT_EQ(made.folder, "");
+      EXPECT_NE(made.refusal.find(c.refusal), std::string::npos) << made.refusal;
+      EXPECT_NE(made.refusal.find(top.path()), std::string::npos) << made.refusal;
+      if (c.home != 0 && c.home != 0700 && *c.config == '\0') {
+        EXPECT_TRUE(TemporaryDirectory::Entries(home).empty()) << "nothing made in that home";
+      }
     }
   }
+  EXPECT_NE(InstanceLockFolderOf("", true).refusal.find("no home folder"), std::string::npos);
 }
 
 // A home that is not the running user's gets nothing made in it (root with a user's home).
@@ -264,20 +289,83 @@ TEST(InstanceLockFolder, NothingIsMadeInAnotherUsersHome) {
   if (geteuid() != 0) GTEST_SKIP() << "makes files of another user: needs root, as in CI";
   TemporaryDirectory home;
   ASSERT_EQ(chown(home.path().c_str(), kNobody, kNobody), 0);
-  EXPECT_EQ(InstanceLockFolderOf("", home.path(), true), "");
+  const InstanceLockFolderResult found = InstanceLockFolderOf(home.path(), true);
+  EXPECT_EQ(found.folder, "");
+  EXPECT_NE(found.refusal.find("belongs to another user"), std::string::npos) << found.refusal;
   EXPECT_TRUE(home.entries().empty());
 }
 
-// A lock folder named for tests that others may write is no place for the marker either: the
-// run goes on without one and puts nothing there.
-TEST_F(LinuxInstanceMarkerTest, NoMarkerInAFolderOthersMayWrite) {
-  TemporaryDirectory open;
-  ASSERT_EQ(chmod(open.path().c_str(), 0777), 0);
-  const ScopedEnvironment elsewhere("VELTRANE_LOCK_DIR", open.path().c_str());
-  LinuxInstanceMarker marker;
-  EXPECT_TRUE(marker.TakeInstanceMarker(kClass, kTitle));
-  EXPECT_FALSE(LinuxInstanceMarker().FindWindowA(kClass, kTitle));
-  EXPECT_TRUE(open.entries().empty());
+// A lock folder named for tests that is missing, relative or not the user's alone is refused in
+// words, and the start does not go on without a lock; nothing is put there.
+TEST_F(LinuxInstanceMarkerTest, ALockFolderNamedThatWillNotDoIsRefused) {
+  TemporaryDirectory top;
+  const std::string open = top / "open";
+  ASSERT_EQ(mkdir(open.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+  const std::string group = top / "group";
+  ASSERT_EQ(mkdir(group.c_str(), 0770), 0);
+  ASSERT_EQ(chmod(group.c_str(), 0770), 0);
+  const std::string file = top / "file";
+  close(::open(file.c_str(), O_CREAT | O_WRONLY, 0600));
+  const std::string below = open + "/below";
+  ASSERT_EQ(mkdir(below.c_str(), 0700), 0);
+  struct Case {
+    std::string value;
+    std::string why;
+  };
+  const Case cases[] = {
+      {top / "missing", "does not exist"},       {open, "can be written by other users"},
+      {group, "can be written by other users"},  {file, "is not a folder"},
+      {"relative/lock", "not an absolute path"}, {below, open + " can be written by other users"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const ScopedEnvironment elsewhere("VELTRANE_LOCK_DIR", c.value.c_str());
+    LinuxInstanceMarker marker;
+    const InstanceMarkerResult taken = marker.TakeInstanceMarker(kClass, kTitle);
+    EXPECT_EQ(taken.state, InstanceMarkerState::NoSafePlace);
+    EXPECT_NE(taken.refusal.find("VELTRANE_LOCK_DIR"), std::string::npos) << taken.refusal;
+    EXPECT_NE(taken.refusal.find(c.why), std::string::npos) << taken.refusal;
+    EXPECT_NE(taken.refusal.find("does not start"), std::string::npos) << taken.refusal;
+    EXPECT_FALSE(LinuxInstanceMarker().FindWindowA(kClass, kTitle));
+  }
+  EXPECT_TRUE(TemporaryDirectory::Entries(open) == std::vector<std::string>{"below"});
+  EXPECT_TRUE(TemporaryDirectory::Entries(group).empty());
+  EXPECT_TRUE(TemporaryDirectory::Entries(below).empty());
+}
+
+// Something other than a file of the user's own under the lock's name cannot hold a lock every
+// start agrees on: the start is refused rather than run unguarded.
+TEST_F(LinuxInstanceMarkerTest, ALockNameTakenBySomethingElseIsRefused) {
+  const std::string path = runtime / "veltrane-2.0.2.lock";
+  const std::string target = runtime / "target";
+  struct Case {
+    const char* name;
+    void (*plant)(const std::string& path, const std::string& target);
+    const char* why;
+  };
+  const Case cases[] = {
+      {"a folder", [](const std::string& p, const std::string&) { mkdir(p.c_str(), 0700); },
+       "cannot be opened"},
+      {"a pipe", [](const std::string& p, const std::string&) { mkfifo(p.c_str(), 0600); },
+       "is not a file of yours"},
+      {"a link to a file of the user's",
+       [](const std::string& p, const std::string& t) {
+         close(open(t.c_str(), O_CREAT | O_WRONLY, 0600));
+         [[maybe_unused]] const int linked = symlink(t.c_str(), p.c_str());
+       },
+       "cannot be opened"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.plant(path, target);
+    const InstanceMarkerResult taken = LinuxInstanceMarker().TakeInstanceMarker(kClass, kTitle);
+    EXPECT_EQ(taken.state, InstanceMarkerState::NoSafePlace);
+    EXPECT_NE(taken.refusal.find(path), std::string::npos) << taken.refusal;
+    EXPECT_NE(taken.refusal.find(c.why), std::string::npos) << taken.refusal;
+    std::filesystem::remove(path);
+    std::filesystem::remove(target);
+  }
 }
 
 // Holds an exclusive lock on a file, as another user's process would, until destroyed.

@@ -11,9 +11,13 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "store/alarm.h"
+#include "support/fake_system.h"
 #include "support/whole_file.h"
 
 namespace veltrane {
@@ -23,21 +27,30 @@ using testing::WriteWholeFile;
 
 constexpr uid_t kNobody = 65534;
 
-TEST(MachinePlanDirectoriesTest, TheXdgSystemFoldersInTheirOrder) {
+// The administrator's place comes first whatever the variable says; its entries only add places.
+TEST(MachinePlanDirectoriesTest, TheDefaultPlaceFirstThenTheXdgSystemFolders) {
+  const std::string kDefault = "/machine/xdg";
+  const std::string kPlans = "/machine/xdg/veltrane/";
   struct Case {
     const char* value;  // null: unset
     std::vector<std::string> directories;
   };
   const Case cases[] = {
-      {nullptr, {"/etc/xdg/veltrane/"}},
-      {"", {"/etc/xdg/veltrane/"}},
-      {"/etc/xdg", {"/etc/xdg/veltrane/"}},
-      {"/etc/xdg/xdg-lab:/etc/xdg/", {"/etc/xdg/xdg-lab/veltrane/", "/etc/xdg/veltrane/"}},
-      {"relative/xdg:/opt/xdg::", {"/opt/xdg/veltrane/"}},
-      {"relative", {"/etc/xdg/veltrane/"}},
+      {nullptr, {kPlans}},
+      {"", {kPlans}},
+      {"/nonexistent", {kPlans, "/nonexistent/veltrane/"}},
+      {"/machine/xdg", {kPlans}},
+      {"/machine/xdg/", {kPlans}},
+      {"/home/user/xdg:/machine/xdg", {kPlans, "/home/user/xdg/veltrane/"}},
+      {"/etc/xdg/xdg-lab:/machine/xdg//", {kPlans, "/etc/xdg/xdg-lab/veltrane/"}},
+      {"/opt/xdg:/opt/xdg/:/srv", {kPlans, "/opt/xdg/veltrane/", "/srv/veltrane/"}},
+      {"relative/xdg:/opt/xdg::", {kPlans, "/opt/xdg/veltrane/"}},
+      {"relative", {kPlans}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(MachinePlanDirectoriesFrom(c.value), c.directories) << (c.value ? c.value : "unset");
+    EXPECT_EQ(MachinePlanDirectoriesFrom(c.value, kDefault), c.directories)
+        << (c.value ? c.value : "unset");
+  EXPECT_EQ(MachinePlanDirectoriesFrom(nullptr, "/etc/xdg/").front(), "/etc/xdg/veltrane/");
 }
 
 // A folder whose whole way down from / is root's alone: /run, not /tmp, which everyone may
@@ -176,6 +189,79 @@ TEST_F(MachinePlanFileTest, AnotherUserTrustsAPlanOnlyRootMayWrite) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The store over the real check, with the default place moved into the test's own folder: the
+// administrator's plan there is read whatever XDG_CONFIG_DIRS names, and a plan in a place the
+// user named first, trusted or not, never stands in for it.
+class DefaultPlacePlanSystem : public testing::FakeSystem {
+ public:
+  explicit DefaultPlacePlanSystem(std::string defaultConfigDir)
+      : defaultConfigDir_(std::move(defaultConfigDir)) {}
+  std::vector<std::string> MachinePlanDirectories() override {
+    return MachinePlanDirectoriesFrom(std::getenv("XDG_CONFIG_DIRS"), defaultConfigDir_);
+  }
+  TrustedFileResult OpenMachinePlan(const std::string& path) override {
+    return OpenLinuxMachinePlan(path);
+  }
+
+ private:
+  std::string defaultConfigDir_;
+};
+
+TEST_F(MachinePlanFileTest, TheAdministratorsPlanIsReadWhateverTheUsersEnvironmentSays) {
+  std::vector<std::uint8_t> planned(kSettingsFileSize, 0);
+  planned[2] = 1;   // program 1: Tuesday
+  planned[99] = 1;  // Timer mode on, at 00:00
+  WriteWholeFile(plan_, planned);
+  // Another plan only root could have written, planning nothing, and one in a folder others
+  // may write, as a user's own would be.
+  std::string other = "/run/veltrane-plan-other-XXXXXX";
+  ASSERT_NE(mkdtemp(other.data()), nullptr);
+  ASSERT_EQ(chmod(other.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((other + "/veltrane").c_str(), 0755), 0);
+  WriteWholeFile(other + "/veltrane/VRN20.VRN", std::vector<std::uint8_t>(kSettingsFileSize, 0));
+  std::string users = "/tmp/veltrane-plan-users-XXXXXX";
+  ASSERT_NE(mkdtemp(users.data()), nullptr);
+  ASSERT_EQ(mkdir((users + "/veltrane").c_str(), 0755), 0);
+  WriteWholeFile(users + "/veltrane/VRN20.VRN", std::vector<std::uint8_t>(kSettingsFileSize, 0));
+
+  struct Case {
+    const char* name;
+    std::optional<std::string> value;  // nullopt: unset
+  };
+  const Case cases[] = {
+      {"unset", std::nullopt},
+      {"a folder that is not there", "/nonexistent"},
+      {"relative entries only", "relative:also/relative"},
+      {"another trusted plan named first", other + ":" + base_},
+      {"the user's own plan named first", users},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<std::string> old =
+        std::getenv("XDG_CONFIG_DIRS") ? std::optional<std::string>(std::getenv("XDG_CONFIG_DIRS"))
+                                       : std::nullopt;
+    if (c.value)
+      setenv("XDG_CONFIG_DIRS", c.value->c_str(), 1);
+    else
+      unsetenv("XDG_CONFIG_DIRS");
+    DefaultPlacePlanSystem system(base_);
+    TAlarm alarm(system);
+    alarm.LoadMachinePlan();
+    if (old)
+      setenv("XDG_CONFIG_DIRS", old->c_str(), 1);
+    else
+      unsetenv("XDG_CONFIG_DIRS");
+
+    EXPECT_TRUE(alarm.IsMachineProgram(1));
+    EXPECT_FALSE(alarm.IsMachineProgram(2));
+    // The first trusted plan ends the search: nothing after it is looked at, or told.
+    EXPECT_EQ(alarm.SettingsNotice(), "");
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(other, ignored);
+  std::filesystem::remove_all(users, ignored);
 }
 
 }  // namespace

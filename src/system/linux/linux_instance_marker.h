@@ -2,20 +2,28 @@
 
 #include <string>
 
+#include "system/system.h"
+
 namespace veltrane {
 
-// The folder of a user's instance lock, chosen from the user alone so that every start of
-// that user finds the same one: runtimeFolder (the user's /run/user/<uid>) where it is the
-// user's alone to write, else <home>/.config/veltrane with home from the password database;
-// "" where neither is the user's alone. With make, missing folders under home are made
-// owner-only (home itself never is); without, nothing is made.
-std::string InstanceLockFolderOf(const std::string& runtimeFolder, const std::string& home,
-                                 bool make);
+// Where a user's instance lock lives, or why it may live nowhere.
+struct InstanceLockFolderResult {
+  std::string folder;   // "" when refused
+  std::string refusal;  // why no folder will do, "" when one does
+};
 
-// The same for the user running this process. VELTRANE_LOCK_DIR, an absolute path, puts the
-// lock elsewhere (tests and sandboxes that run side by side as one user); no other variable
-// moves it.
-std::string InstanceLockFolder(bool make);
+// The folder of a user's instance lock, <home>/.config/veltrane, with home from the password
+// database. It is the same for every start of that user: it depends neither on the environment
+// nor on whether /run/user/<uid> exists at that moment, which comes and goes with logins. The
+// home and the folders on the way must be the user's alone to write; otherwise it is refused.
+// With make, missing folders under home are made owner-only (home itself never is); without,
+// nothing is made and a folder not made yet is no refusal.
+InstanceLockFolderResult InstanceLockFolderOf(const std::string& home, bool make);
+
+// The same for the user running this process. VELTRANE_LOCK_DIR, an absolute path to an
+// existing folder of the user's alone, puts the lock elsewhere (tests and sandboxes that run
+// side by side as one user); any other value of it is refused. No other variable moves it.
+InstanceLockFolderResult InstanceLockFolder(bool make);
 
 // The per-user instance marker: an exclusive kernel lock on a file in the instance lock folder,
 // taken in one step at the very start and released by the kernel at process end.
@@ -28,8 +36,9 @@ class LinuxInstanceMarker {
 
   // Whether another process holds the marker; this one's own marker does not count.
   bool FindWindowA(const std::string& className, const std::string& windowName);
-  // Takes the marker; false only when another process holds it.
-  bool TakeInstanceMarker(const std::string& className, const std::string& windowName);
+  // Takes the marker; NoSafePlace, with the reason in words, where no lock can be had.
+  InstanceMarkerResult TakeInstanceMarker(const std::string& className,
+                                          const std::string& windowName);
 
  private:
   int fd_ = -1;

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "system/linux/linux_files.h"
 
@@ -51,28 +53,32 @@ std::string Parent(const std::string& path) {
 
 }  // namespace
 
-std::vector<std::string> MachinePlanDirectoriesFrom(const char* xdgConfigDirs) {
-  std::vector<std::string> directories;
+std::vector<std::string> MachinePlanDirectoriesFrom(const char* xdgConfigDirs,
+                                                    const std::string& defaultConfigDir) {
+  const auto planFolder = [](std::string configDir) {
+    while (!configDir.empty() && configDir.back() == '/') configDir.pop_back();
+    return configDir + "/" + kFolderName;
+  };
+  std::vector<std::string> directories{planFolder(defaultConfigDir)};
   const std::string list = xdgConfigDirs != nullptr ? xdgConfigDirs : "";
   std::size_t start = 0;
   while (start <= list.size()) {
     std::size_t end = list.find(':', start);
     if (end == std::string::npos) end = list.size();
-    std::string entry = list.substr(start, end - start);
+    const std::string entry = list.substr(start, end - start);
     // Relative entries are ignored, as the XDG rules ask.
     if (!entry.empty() && entry.front() == '/') {
-      if (entry.back() != '/') entry += '/';
-      directories.push_back(entry + kFolderName);
+      std::string folder = planFolder(entry);
+      if (std::find(directories.begin(), directories.end(), folder) == directories.end())
+        directories.push_back(std::move(folder));
     }
     start = end + 1;
   }
-  if (directories.empty())
-    directories.push_back(std::string(kDefaultConfigDirs) + "/" + kFolderName);
   return directories;
 }
 
 std::vector<std::string> LinuxMachinePlanDirectories() {
-  return MachinePlanDirectoriesFrom(std::getenv("XDG_CONFIG_DIRS"));
+  return MachinePlanDirectoriesFrom(std::getenv("XDG_CONFIG_DIRS"), kDefaultConfigDirs);
 }
 
 TrustedFileResult OpenLinuxMachinePlan(const std::string& path) {

@@ -7,12 +7,17 @@
 
 namespace veltrane {
 
-// The folders of the XDG system configuration places, each + "veltrane/": the absolute entries
-// of xdgConfigDirs (colon-separated) in their order, or /etc/xdg/ when it names none. Null stands
-// for an unset variable.
-std::vector<std::string> MachinePlanDirectoriesFrom(const char* xdgConfigDirs);
+// The folders where the administrator's plan is looked for, each + "veltrane/": the default place
+// (defaultConfigDir, /etc/xdg in the program) first, whatever xdgConfigDirs says, then the
+// absolute entries of xdgConfigDirs (colon-separated) in their order, the default not twice.
+// The environment may add places, never take the administrator's away: the first trusted plan
+// wins, and had an entry of the user's come first, any other plan root once left in a folder
+// the user can name would have stood in for the administrator's. Null stands for an unset
+// variable.
+std::vector<std::string> MachinePlanDirectoriesFrom(const char* xdgConfigDirs,
+                                                    const std::string& defaultConfigDir);
 
-// The same for this process's environment.
+// The same for this process's environment, from /etc/xdg.
 std::vector<std::string> LinuxMachinePlanDirectories();
 
 // Opens path for reading without a lock. Refused unless the file is a regular file, and it and

@@ -20,7 +20,7 @@ class LinuxSystem final : public WithFileCalls<System, LinuxFiles> {
   std::string SettingsDirectory() override;
   std::string SettingsPlaceRefusal(const std::string& directory,
                                    const std::string& fileName) override;
-  // $XDG_CONFIG_DIRS/veltrane/ (default /etc/xdg/veltrane/), root's alone to write.
+  // /etc/xdg/veltrane/, then $XDG_CONFIG_DIRS/veltrane/; root's alone to write.
   std::vector<std::string> MachinePlanDirectories() override {
     return LinuxMachinePlanDirectories();
   }
@@ -31,7 +31,8 @@ class LinuxSystem final : public WithFileCalls<System, LinuxFiles> {
   bool FindWindowA(const std::string& className, const std::string& windowName) override {
     return marker_.FindWindowA(className, windowName);
   }
-  bool TakeInstanceMarker(const std::string& className, const std::string& windowName) override {
+  InstanceMarkerResult TakeInstanceMarker(const std::string& className,
+                                          const std::string& windowName) override {
     return marker_.TakeInstanceMarker(className, windowName);
   }
 

@@ -1,5 +1,7 @@
 #include "system/win32/win32_instance_marker.h"
 
+#include <string>
+
 #include "system/win32/wide_path.h"
 #include "system/win32/windows_api.h"
 
@@ -18,9 +20,9 @@ Win32InstanceMarker::~Win32InstanceMarker() {
   if (mutex_ != nullptr) ::CloseHandle(mutex_);
 }
 
-bool Win32InstanceMarker::TakeInstanceMarker(const std::string& className,
-                                             const std::string& windowName) {
-  if (mutex_ != nullptr) return true;
+InstanceMarkerResult Win32InstanceMarker::TakeInstanceMarker(const std::string& className,
+                                                             const std::string& windowName) {
+  if (mutex_ != nullptr) return {};
   // "Local\" keeps it to this session; the user's name keeps another user's program, run in
   // this session, apart. A backslash is the one character a kernel object's name may not hold.
   std::wstring name = WidePath(className + " " + windowName) + L" " + UserName();
@@ -29,15 +31,20 @@ bool Win32InstanceMarker::TakeInstanceMarker(const std::string& className,
   }
   name = L"Local\\" + name;
   const HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name.c_str());
-  // One that cannot be made (a name held by a kernel object we may not open) leaves this run
-  // the only one it knows of: nobody else can keep it from starting.
-  if (mutex == nullptr) return true;
+  // One that cannot be made is most often held by this user's program run elevated, whose
+  // mutex the unelevated one may not open; either way this run could not tell a second one.
+  if (mutex == nullptr)
+    return {InstanceMarkerState::NoSafePlace,
+            "The lock that keeps Veltrane to one instance per user cannot be made (error " +
+                std::to_string(::GetLastError()) +
+                "; another Veltrane of yours may run with other rights). Veltrane does not "
+                "start without it, so that no plan can fire twice."};
   if (::GetLastError() == ERROR_ALREADY_EXISTS) {
     ::CloseHandle(mutex);
-    return false;
+    return {InstanceMarkerState::HeldByAnother, std::string()};
   }
   mutex_ = mutex;
-  return true;
+  return {};
 }
 
 }  // namespace veltrane

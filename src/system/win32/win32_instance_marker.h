@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "system/system.h"
+
 namespace veltrane {
 
 // The per-user instance marker on Windows: a named mutex in the session's namespace, its name
@@ -15,8 +17,9 @@ class Win32InstanceMarker {
   Win32InstanceMarker& operator=(const Win32InstanceMarker&) = delete;
   ~Win32InstanceMarker();
 
-  // Takes the marker; false only when another instance holds it.
-  bool TakeInstanceMarker(const std::string& className, const std::string& windowName);
+  // Takes the marker; NoSafePlace, with the reason in words, where the mutex cannot be had.
+  InstanceMarkerResult TakeInstanceMarker(const std::string& className,
+                                          const std::string& windowName);
 
  private:
   void* mutex_ = nullptr;

@@ -43,7 +43,8 @@ class Win32System final : public WithFileCalls<System, Win32Files> {
   bool FindWindowA(const std::string& className, const std::string& windowName) override;
   // A named mutex of this user, taken in one step before anything else; the hidden application
   // window of this class and title is how another start finds this one's windows.
-  bool TakeInstanceMarker(const std::string& className, const std::string& windowName) override {
+  InstanceMarkerResult TakeInstanceMarker(const std::string& className,
+                                          const std::string& windowName) override {
     return marker_.TakeInstanceMarker(className, windowName);
   }
 

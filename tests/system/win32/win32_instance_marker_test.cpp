@@ -70,7 +70,9 @@ TEST(Win32InstanceMarker, ExactlyOneStartTakesTheMarker) {
         [](void* data) -> DWORD {
           auto& start = *static_cast<Start*>(data);
           ::WaitForSingleObject(start.go, INFINITE);
-          start.taken = start.system.TakeInstanceMarker(kApplicationClassName, kApplicationTitle);
+          start.taken =
+              start.system.TakeInstanceMarker(kApplicationClassName, kApplicationTitle).state ==
+              InstanceMarkerState::Taken;
           return 0;
         },
         starts.back().get(), 0, nullptr));
@@ -85,12 +87,15 @@ TEST(Win32InstanceMarker, ExactlyOneStartTakesTheMarker) {
   for (const auto& start : starts) taken += start->taken ? 1 : 0;
   EXPECT_EQ(taken, 1);
   // Another title is another program's marker.
-  EXPECT_TRUE(Win32System().TakeInstanceMarker(kApplicationClassName, "Veltrane 2.0.1"));
+  EXPECT_EQ(Win32System().TakeInstanceMarker(kApplicationClassName, "Veltrane 2.0.1").state,
+            InstanceMarkerState::Taken);
 
   starts.clear();
   Win32System again;
-  EXPECT_TRUE(again.TakeInstanceMarker(kApplicationClassName, kApplicationTitle));
-  EXPECT_FALSE(Win32System().TakeInstanceMarker(kApplicationClassName, kApplicationTitle));
+  EXPECT_EQ(again.TakeInstanceMarker(kApplicationClassName, kApplicationTitle).state,
+            InstanceMarkerState::Taken);
+  EXPECT_EQ(Win32System().TakeInstanceMarker(kApplicationClassName, kApplicationTitle).state,
+            InstanceMarkerState::HeldByAnother);
 }
 
 }  // namespace
