@@ -69,7 +69,7 @@ Form* Application::ActiveForm() const {
 
 void Application::Terminate() {
   terminated_ = true;
-  CloseNotice();
+  if (!noticeLasting_) CloseNotice();
   StopLoop();
   while (!modal_.empty()) {
     Form* form = modal_.back();
@@ -174,6 +174,7 @@ void Application::ShowNotice(const Notice& notice) {
   if (notices_ == nullptr || terminated_) return;
   notices_->Show(notice);
   noticeShown_ = true;
+  noticeLasting_ = notice.lasting;
 }
 
 void Application::CloseNotice() {

@@ -43,6 +43,9 @@ class LoggingWindow : public CountdownWindow {
   void TellNoAnswerYet(const std::string& text) override {
     Log("TellNoAnswerYet(" + text + ")"), inner_.TellNoAnswerYet(text);
   }
+  void TellSaveFailure(const std::string& text) override {
+    Log("TellSaveFailure(" + text + ")"), inner_.TellSaveFailure(text);
+  }
   bool CaptionVisible() const override { return inner_.CaptionVisible(); }
   void SetTickInterval(std::uint32_t milliseconds) override {
     inner_.SetTickInterval(milliseconds);

@@ -51,7 +51,8 @@ class FakeSystem : public System {
   std::map<std::string, File> files;
   std::set<std::string> directories;
   bool directoryWritable = true;  // new files can be created
-  std::int64_t writeBudget = -1;  // bytes writes may still write; -1: no limit
+  std::int64_t writeBudget =
+      -1;  // bytes writes may still write (then the disk is full); -1: no limit
 
   bool otherInstanceRunning = false;
   std::vector<std::string> markersTaken;  // each marker once, however many runs took it
