@@ -71,6 +71,9 @@ void ClockTick::Timer1Timer() {
     if (NowSeconds(state_.CountdownStart) > state_.CountdownEnd) {
       window_.StopTimer();
       window_.WithdrawAnnouncement();
+      // Saved here and again by the execution; the save just before the request is the one
+      // whose failure is told.
+      alarm_.SaveSettings();
       const ShutdownOutcome outcome = alarm_.ExecuteShutdown(application_);
       if (!outcome.saveFailure.empty())
         window_.TellSaveFailure(outcome.saveFailure + kActionGoesAhead);
