@@ -168,9 +168,9 @@ if wait_until 30 "the clock" has_window_with_caption "$STARTED_PID" "$IDLE_PATTE
   if wait_until 10 "the failed save's notice" notices_are 1; then
     pass "read-only: its notice stays after the run"
     dunstctl close
+    told_in_history() { dunstctl history | grep -q "could not be saved"; }
     check "read-only: the notice says the save failed" \
-      "read-only: dunst's history: $(dunstctl history)" \
-      bash -c 'dunstctl history | grep -q "could not be saved"'
+      "read-only: dunst's history: $(dunstctl history)" told_in_history
   else
     fail "read-only: $(open_notices) notices open after the run, not 1"
   fi

@@ -44,7 +44,8 @@ SETTINGS="$CONFIG/veltrane/VRN20.VRN"
 # Program 3 has no delay: "veltrane 3" runs it at once. No session bus: no notice leaves the
 # test.
 write_plan() {
-  mkdir -m 700 -p "$CONFIG/veltrane"
+  mkdir -p "$CONFIG/veltrane"
+  chmod 700 "$CONFIG/veltrane"
   "$SETTINGS_WRITER" "$SETTINGS" --program 3 --delay 0 --action reboot
   cp "$SETTINGS" "$WORK/before"
 }
@@ -105,10 +106,10 @@ verdict "read-only file system, a program run at once" "the disk is read-only" "
 umount "$CONFIG"
 
 # The same runs where the save can succeed: nothing is told, status 0.
+saved_quietly() { [ "$STATUS" = 0 ] && ! grep -q "could not be saved" "$WORK/err"; }
 run_until_terminated
 check "a save that succeeds: status 0, nothing told" \
-  "status $STATUS, stderr: $(cat "$WORK/err")" \
-  bash -c '[ "$1" = 0 ] && ! grep -q "could not be saved" "$2"' _ "$STATUS" "$WORK/err"
+  "status $STATUS, stderr: $(cat "$WORK/err")" saved_quietly
 
 ((FAILURES == 0)) || exit 1
 echo "all save-failure checks passed"
