@@ -66,5 +66,6 @@ int main(int argc, char** argv) {
   veltrane::TAboutBox aboutBox(app);
   veltrane::TMainWindow mainWindow(app, alarm, system, state, aboutBox);
   app.Run(mainWindow);
-  return 0;
+  // A plan that could not be saved at the end is lost: whoever started the run learns it.
+  return alarm.LastSaveFailure().empty() ? 0 : 1;
 }

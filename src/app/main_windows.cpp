@@ -73,5 +73,6 @@ int main(int argc, char** argv) {
   if (anotherInstanceRunning)
     veltrane::widgets::Win32Application::WakeRunningInstance(veltrane::kApplicationClassName,
                                                              veltrane::kApplicationTitle, true);
-  return 0;
+  // A plan that could not be saved at the end is lost: whoever started the run learns it.
+  return alarm.LastSaveFailure().empty() ? 0 : 1;
 }

@@ -19,6 +19,12 @@ constexpr std::int32_t kSecondsPerWrap = 4294967;
 // or late still lands in the first second of the minute.
 constexpr std::uint32_t kMinuteLandingMs = 20;
 
+// The user planned the action: a save that fails is told, and the action goes ahead. Should the
+// system refuse it, the run goes on with the plan in memory, and the next save tries again.
+constexpr const char* kActionGoesAhead =
+    " The planned action goes ahead; while Veltrane runs on, the plan made now is kept in "
+    "memory and the next save tries again.";
+
 // Countdown sums and differences are taken in 64 bits and saturated: a delay from a damaged
 // settings file may be anything, and a countdown past the largest end simply never runs out.
 std::int32_t ClampToInt32(std::int64_t value) {
@@ -65,8 +71,12 @@ void ClockTick::Timer1Timer() {
     if (NowSeconds(state_.CountdownStart) > state_.CountdownEnd) {
       window_.StopTimer();
       window_.WithdrawAnnouncement();
+      // Saved here and again by the execution; the save just before the request is the one
+      // whose failure is told.
       alarm_.SaveSettings();
       const ShutdownOutcome outcome = alarm_.ExecuteShutdown(application_);
+      if (!outcome.saveFailure.empty())
+        window_.TellSaveFailure(outcome.saveFailure + kActionGoesAhead);
       if (outcome.refused || outcome.pending) {
         if (outcome.refused) {
           ResumeAfterRefusal(outcome.message);

@@ -44,6 +44,9 @@ class CountdownWindow {
   // The action was asked for and the system has not answered yet: say so; it is not a
   // refusal.
   virtual void TellNoAnswerYet(const std::string& text) = 0;
+  // A save failed: what and why, where the user looks (also on standard error), in words that
+  // outlive the run; never a box that waits, since an action or the end may follow at once.
+  virtual void TellSaveFailure(const std::string& text) = 0;
   // Whether the caption is on the screen (false while the window sits in the tray).
   virtual bool CaptionVisible() const = 0;
   // The next tick comes after this many milliseconds by the wall clock; a stopped timer

@@ -34,6 +34,10 @@ class HeadlessWindow : public CountdownWindow {
     ++refusals;
   }
   void TellNoAnswerYet(const std::string& text) override { waiting = text; }
+  void TellSaveFailure(const std::string& text) override {
+    saveFailure = text;
+    ++saveFailures;
+  }
   bool CaptionVisible() const override { return captionVisible; }
   void SetTickInterval(std::uint32_t milliseconds) override { tickInterval = milliseconds; }
 
@@ -51,7 +55,9 @@ class HeadlessWindow : public CountdownWindow {
   std::string announcement;  // "" once withdrawn
   std::string refusal;
   int refusals = 0;
-  std::string waiting;                // what was said while the system had not answered yet
+  std::string waiting;  // what was said while the system had not answered yet
+  std::string saveFailure;
+  int saveFailures = 0;
   bool captionVisible = true;         // false: the window sits in the tray
   std::uint32_t tickInterval = 1000;  // as the last tick armed the timer
 

@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "engine/exit_action.h"
 #include "store/alarm.h"
@@ -11,7 +12,10 @@ ShutdownOutcome Refusal(System& system, std::uint32_t code, std::uint32_t flags)
   std::string reason = system.FormatMessageA(code);
   while (!reason.empty() && (reason.back() == '.' || reason.back() == ' ')) reason.pop_back();
   if (reason.empty()) reason = "no reason given";
-  return {true, std::string("The system refused to ") + ActionWords(flags) + ": " + reason + "."};
+  return {true,
+          std::string("The system refused to ") + ActionWords(flags) + ": " + reason + ".",
+          false,
+          {}};
 }
 
 }  // namespace
@@ -19,12 +23,20 @@ ShutdownOutcome Refusal(System& system, std::uint32_t code, std::uint32_t flags)
 // A refused request leaves the run going: nobody may be at the machine, and ending would
 // silently cancel every later program of the week. On the 9x way the logon values written
 // before a refused request stay with their restore line, which puts them back at the next start.
+// The user planned the action: a save that fails is told with the outcome, and the request goes
+// out all the same.
 ShutdownOutcome TAlarm::ExecuteShutdown(EndRequest& application) {
+  std::string saveFailure = SaveSettings();
+  ShutdownOutcome outcome = RequestShutdown(application);
+  outcome.saveFailure = std::move(saveFailure);
+  return outcome;
+}
+
+ShutdownOutcome TAlarm::RequestShutdown(EndRequest& application) {
   // What the window showed and the countdown announced: a damaged record with two actions
   // does the one it was shown with, and its stored bytes stay as they are.
   const ShutdownProgram current = EffectiveProgram(FCurrent);
   const std::uint32_t flags = ExitFlags(current);
-  SaveSettings();
 
   Handle token = 0;
   if (IsNTPlatform() && system_.OpenProcessToken(system_.GetCurrentProcess(),
@@ -40,11 +52,12 @@ ShutdownOutcome TAlarm::ExecuteShutdown(EndRequest& application) {
   } else if (current.LogOff == 0 && current.AutoLogon != 0) {
     // A logon that cannot be prepared leaves the registry as it was and is not acted on: the
     // run goes on and says why, as after a refused request.
-    if (std::string failure = PrepareAutoLogon(); !failure.empty()) return {true, failure};
+    if (std::string failure = PrepareAutoLogon(); !failure.empty())
+      return {true, failure, false, {}};
   }
   if (!system_.ExitWindowsEx(flags, 0)) {
     const std::uint32_t code = system_.GetLastError();
-    if (code == kERROR_IO_PENDING) return {false, {}, true};
+    if (code == kERROR_IO_PENDING) return {false, {}, true, {}};
     return Refusal(system_, code, flags);
   }
   application.Terminate();
@@ -57,7 +70,7 @@ ShutdownOutcome TAlarm::ExitRequestAnswer(EndRequest& application) {
     return {};
   }
   const std::uint32_t code = system_.GetLastError();
-  if (code == kERROR_IO_INCOMPLETE) return {false, {}, true};
+  if (code == kERROR_IO_INCOMPLETE) return {false, {}, true, {}};
   return Refusal(system_, code, ExitFlags(EffectiveProgram(FCurrent)));
 }
 

@@ -29,8 +29,9 @@ class EndRequest {
 // not answered yet; or accepted.
 struct ShutdownOutcome {
   bool refused = false;
-  std::string message;   // "The system refused to turn the power off: ..." when refused
-  bool pending = false;  // the request is out and the system has not answered yet
+  std::string message;      // "The system refused to turn the power off: ..." when refused
+  bool pending = false;     // the request is out and the system has not answered yet
+  std::string saveFailure;  // the save before the request failed: why, for the user
 };
 
 // The schedule store: the ten programs, the program chosen to run and the two options.
@@ -63,9 +64,14 @@ class TAlarm {
   // A file that is there but cannot be read leaves the store as it was and is never
   // overwritten by a save of this store.
   void LoadSettings();
-  // Writes the store to the settings file; every failure is silent, the store never changes.
-  // Nothing is written where the last load found the place refused or the file unreadable.
-  void SaveSettings() const;
+  // Writes the store to the settings file; the store never changes, and a failed save leaves
+  // the old file whole. "" when saved; else what the user must be told, with the system's
+  // reason ("the disk is full"); the caller says what becomes of the plan. Nothing is written, and
+  // nothing said, where the last load found the place refused or the file unreadable: that was told
+  // at the start.
+  std::string SaveSettings() const;
+  // What the last save said; "" when it saved, or none has been tried.
+  const std::string& LastSaveFailure() const { return lastSaveFailure_; }
   // What the user must be told once about the last load: a settings place that another user
   // controls, or a file that is there but cannot be read, and a machine plan that is not used
   // because someone other than the administrator could have written it. "" when all went well.
@@ -96,6 +102,8 @@ class TAlarm {
   // leaves the application running and says why.
   // A request the system has not answered yet is pending: never a refusal, since the system
   // may still carry it out.
+  // The store is saved first; a save that fails never stops the action, and is told in
+  // ShutdownOutcome::saveFailure.
   ShutdownOutcome ExecuteShutdown(EndRequest& application);
   // The system's answer to a pending request, without waiting: accepted (the application is
   // asked to end), refused (with the words for the user), or still pending.
@@ -109,6 +117,10 @@ class TAlarm {
  private:
   // Program n as it acts: the administrator's where the machine plan holds it, else the user's.
   const ShutdownProgram& slot(std::int32_t n) const;
+  // The failure of one save as the user reads it; "" when it saved.
+  std::string WriteSettingsFile() const;
+  // ExecuteShutdown after its save.
+  ShutdownOutcome RequestShutdown(EndRequest& application);
 
   System& system_;
   std::array<ShutdownProgram, kProgramCount> FPrograms{};
@@ -122,6 +134,7 @@ class TAlarm {
   std::array<bool, kProgramCount> machineOwned_{};
   bool settingsUnread_ = false;  // the last load met a file it could not read or may not use
   std::string settingsNotice_;
+  mutable std::string lastSaveFailure_;
 };
 
 }  // namespace veltrane

@@ -65,6 +65,42 @@ constexpr const char* kUnreadable =
     " cannot be read. Its plan is not used and is not saved over; the plan made now is kept "
     "in memory only.";
 
+constexpr const char* kNotSaved = "The settings could not be saved";
+constexpr const char* kOldFileKept = ". The file there keeps the plan saved before.";
+
+std::string WithoutFinalStop(std::string text) {
+  while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+// Words a person can act on for the usual failures, with the system's own text beside them;
+// the system's text alone for the rest.
+std::string FileErrorWords(System& system, long code) {
+  std::string words;
+  switch (code) {
+    case kERROR_DISK_FULL:
+    case kERROR_HANDLE_DISK_FULL:
+      words = "the disk is full";
+      break;
+    case kERROR_WRITE_PROTECT:
+      words = "the disk is read-only";
+      break;
+    case kERROR_ACCESS_DENIED:
+      words = "the file or its folder may not be written";
+      break;
+    case kERROR_SHARING_VIOLATION:
+      words = "another program holds the file";
+      break;
+    default:
+      break;
+  }
+  const std::string text =
+      WithoutFinalStop(system.FormatMessageA(static_cast<std::uint32_t>(code)));
+  if (words.empty()) return text.empty() ? "error " + std::to_string(code) : text;
+  if (!text.empty() && text != words) words += " (" + text + ")";
+  return words;
+}
+
 // Where earlier versions kept the file on every system; a portable copy on Windows still does.
 std::string FormerSettingsPath(System& system) {
   const std::string directory = ExecutableDirectory(system);
@@ -164,22 +200,33 @@ void TAlarm::LoadSettings() {
   if (!failed) OverlaySettingsImage(image.data(), image.size());
 }
 
+std::string TAlarm::SaveSettings() const {
+  lastSaveFailure_ = WriteSettingsFile();
+  return lastSaveFailure_;
+}
+
 // The new image goes to a temporary file first and then takes the old file's place in one
 // step, so that a failure or a crash at any moment leaves either the old or the new file.
-void TAlarm::SaveSettings() const {
-  if (settingsUnread_) return;
+std::string TAlarm::WriteSettingsFile() const {
+  if (settingsUnread_) return {};
   const std::string directory = system_.SettingsDirectory();
-  if (directory.empty()) return;
+  if (directory.empty()) return std::string(kNotSaved) + ": the settings folder is not known.";
   const std::string path = directory + kSettingsFileName;
+  const auto failure = [this, &path](long code) {
+    return std::string(kNotSaved) + " in " + path + ": " + FileErrorWords(system_, code) +
+           kOldFileKept;
+  };
   // Holding the old file keeps another instance out, and a file that may not be written
   // (read-only, held, a directory) must survive the save as it is.
   FileOpenResult target =
       system_.CreateFileA(path, FileAccess::ReadWrite, FileCreation::OpenExisting);
-  if (!target.file && target.error != kERROR_FILE_NOT_FOUND) return;
+  if (!target.file && target.error != kERROR_FILE_NOT_FOUND) return failure(target.error);
   // The first save makes the folder; whether it was made here is not looked at.
   if (!target.file) system_.CreateDirectoryA(directory);
   // Asked again: the place may have changed hands since the load.
-  if (!system_.SettingsPlaceRefusal(directory, kSettingsFileName).empty()) return;
+  if (const std::string refusal = system_.SettingsPlaceRefusal(directory, kSettingsFileName);
+      !refusal.empty())
+    return std::string(kNotSaved) + ". " + WithoutFinalStop(refusal) + kOldFileKept;
 
   std::string temporaryPath;
   FileOpenResult temporary;
@@ -196,21 +243,27 @@ void TAlarm::SaveSettings() const {
     temporary =
         system_.CreateFileA(temporaryPath, FileAccess::ReadWrite, FileCreation::CreateAlways);
   }
-  if (!temporary.file) return;
+  if (!temporary.file) return failure(temporary.error);
 
+  // The reason is read at the failing call, before anything else can leave one of its own.
   const auto image = SettingsImage();
-  bool complete = true;
+  long error = kERROR_SUCCESS;
   for (const Piece& piece : kPieces) {
     if (temporary.file->WriteFile(image.data() + piece.offset, piece.size) != piece.size) {
-      complete = false;
+      error = static_cast<long>(system_.GetLastError());
       break;
     }
   }
-  complete = complete && temporary.file->FlushFileBuffers();
+  if (error == kERROR_SUCCESS && !temporary.file->FlushFileBuffers())
+    error = static_cast<long>(system_.GetLastError());
   temporary.file.reset();
 
-  if (!complete || !system_.ReplaceFileA(path, temporaryPath, std::move(target.file)))
-    system_.DeleteFileA(temporaryPath);
+  if (error == kERROR_SUCCESS && !system_.ReplaceFileA(path, temporaryPath, std::move(target.file)))
+    error = static_cast<long>(system_.GetLastError());
+  if (error == kERROR_SUCCESS) return {};
+  std::string told = failure(error);
+  system_.DeleteFileA(temporaryPath);
+  return told;
 }
 
 }  // namespace veltrane

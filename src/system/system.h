@@ -33,7 +33,11 @@ inline constexpr long kERROR_SUCCESS = 0;
 inline constexpr long kERROR_FILE_NOT_FOUND = 2;
 inline constexpr long kERROR_ACCESS_DENIED = 5;
 inline constexpr long kERROR_INVALID_HANDLE = 6;
+inline constexpr long kERROR_WRITE_PROTECT = 19;
+inline constexpr long kERROR_WRITE_FAULT = 29;
 inline constexpr long kERROR_SHARING_VIOLATION = 32;
+inline constexpr long kERROR_HANDLE_DISK_FULL = 39;
+inline constexpr long kERROR_DISK_FULL = 112;
 inline constexpr std::uint32_t kERROR_IO_INCOMPLETE = 996;
 inline constexpr std::uint32_t kERROR_IO_PENDING = 997;
 
@@ -88,7 +92,8 @@ class ExclusiveFile {
   virtual ~ExclusiveFile() = default;
   // Reads up to count bytes; returns how many were read (0 at the end or on an error).
   virtual std::size_t ReadFile(std::uint8_t* buffer, std::size_t count) = 0;
-  // Writes up to count bytes; returns how many were written.
+  // Writes up to count bytes; returns how many were written. Fewer leaves the reason for
+  // GetLastError, as a failed FlushFileBuffers and every failed file call of System do.
   virtual std::size_t WriteFile(const std::uint8_t* data, std::size_t count) = 0;
   // Pushes what was written to the disk.
   virtual bool FlushFileBuffers() = 0;
@@ -194,7 +199,7 @@ class System {
   // the refusal's own code once it said no. Never waits. A system whose ExitWindowsEx answers
   // at once (Windows) never leaves a request pending.
   virtual bool GetExitRequestResult() { return false; }
-  // The error code the last failed token or exit call left behind.
+  // The error code the last failed token, exit or file call left behind.
   virtual std::uint32_t GetLastError() = 0;
   // The system's own text for an error code, in the user's language, without a line break at
   // the end; "" when the system has none.

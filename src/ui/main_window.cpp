@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include <array>
+#include <cstdio>
 
 #include "engine/exit_action.h"
 #include "ui/about_box.h"
@@ -10,6 +11,15 @@ namespace veltrane {
 namespace {
 
 constexpr const char* kHelpFileName = "VELTRANE.HLP";
+
+// At the end nothing keeps the plan once the window has gone.
+constexpr const char* kLostAtEnd = " What was changed since is lost as Veltrane ends.";
+
+// Standard error is where a session's log (or the terminal that started Veltrane) keeps it.
+void WriteToStandardError(const std::string& text) {
+  std::fprintf(stderr, "veltrane: %s\n", text.c_str());
+  std::fflush(stderr);
+}
 
 }  // namespace
 
@@ -104,6 +114,11 @@ void TMainWindow::TellRefusal(const std::string& text) {
   app_.ShowNotice({kProductName, text, true, false});
 }
 
+void TMainWindow::TellSaveFailure(const std::string& text) {
+  WriteToStandardError(text);
+  app_.ShowNotice({kProductName, text, true, false, true});
+}
+
 // No Abort on this notice: the request is already with the system, and ending Veltrane does
 // not withdraw it.
 void TMainWindow::TellNoAnswerYet(const std::string& text) {
@@ -168,7 +183,9 @@ void TMainWindow::FormCloseQuery(bool& canClose) {
   InputAll();
   UpdateAll();
   StopTimer();
-  alarm_.SaveSettings();
+  // The session's end or a signal may be behind the close: nothing here may wait for a person.
+  if (const std::string failure = alarm_.SaveSettings(); !failure.empty())
+    TellSaveFailure(failure + kLostAtEnd);
   canClose = true;
 }
 
@@ -208,7 +225,12 @@ void TMainWindow::SpeedButton6Click() {
   StopTimer();
   InputAll();
   UpdateAll();
-  alarm_.SaveSettings();
+  // A person clicked Exit (or the notice's Abort) and is there to read the box; the clock has
+  // stopped, so it holds nothing back.
+  if (const std::string failure = alarm_.SaveSettings(); !failure.empty()) {
+    WriteToStandardError(failure + kLostAtEnd);
+    app_.ShowMessage(failure + kLostAtEnd, kProductName, widgets::MessageIcon::Warning);
+  }
   app_.Terminate();
 }
 

@@ -52,6 +52,8 @@ class TMainWindow final : public widgets::Form, public CountdownWindow, public E
   void TellRefusal(const std::string& text) override;
   // A notice without Abort.
   void TellNoAnswerYet(const std::string& text) override;
+  // Standard error and a notice that stays after the run.
+  void TellSaveFailure(const std::string& text) override;
   // False while the window sits in the tray.
   bool CaptionVisible() const override;
   // Re-arms Timer1 for the next tick that matters.

@@ -77,7 +77,7 @@ Form* Application::ActiveForm() const {
 
 void Application::Terminate() {
   terminated_ = true;
-  CloseNotice();
+  if (!noticeLasting_) CloseNotice();
   StopLoop();
   while (!modal_.empty()) {
     Form* form = modal_.back();
@@ -182,6 +182,7 @@ void Application::ShowNotice(const Notice& notice) {
   if (notices_ == nullptr || terminated_) return;
   notices_->Show(notice);
   noticeShown_ = true;
+  noticeLasting_ = notice.lasting;
 }
 
 void Application::CloseNotice() {

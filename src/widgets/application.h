@@ -98,7 +98,8 @@ class Application {
   // Notices are shown without waiting for anyone: nobody may be at the machine, and the
   // message loop must go on. Without a channel they go nowhere.
   void SetNoticeChannel(NoticeChannel* channel);
-  // Shows notice in place of the last one.
+  // Shows notice in place of the last one. The end of the run takes it away unless it is
+  // lasting.
   void ShowNotice(const Notice& notice);
   // Takes the shown notice away; nothing when none is shown.
   void CloseNotice();
@@ -186,6 +187,7 @@ class Application {
   std::vector<Form*> modal_;
   NoticeChannel* notices_ = nullptr;
   bool noticeShown_ = false;
+  bool noticeLasting_ = false;  // the shown notice stays when the run ends
 };
 
 }  // namespace veltrane::widgets

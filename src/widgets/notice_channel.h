@@ -11,6 +11,9 @@ struct Notice {
   std::string text;
   bool urgent = false;       // a warning that something is about to happen to the machine
   bool abortAction = false;  // offers an "Abort" choice
+  // Left standing when the run ends, for the user to read and dismiss: what went wrong at the
+  // end is told after the window has gone.
+  bool lasting = false;
 };
 
 // Where notices go: the desktop's notification service, or the tray's balloon. Nothing here

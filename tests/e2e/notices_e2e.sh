@@ -4,7 +4,8 @@
 # ends, whichever way it ends: Abort in the window, Abort in the notice (dunst's menu of
 # actions, answered by a stand-in for dmenu), a termination signal. A second start with a
 # program number, while one instance runs, sends no notice at all. No notice is left after any
-# run.
+# of these runs; the one notice meant to stay is that of a save that failed at the end (the
+# settings file made read-only), which the user reads after Veltrane has gone.
 #
 #   notices_e2e.sh VELTRANE SETTINGS_WRITER
 set -euo pipefail
@@ -149,6 +150,35 @@ else
 fi
 stop_process "$FIRST"
 check "no notice is left after the runs" "$(open_notices) notices left open" notices_are 0
+
+echo "== a save that fails at the end"
+chmod 0444 "$SETTINGS"
+start_program read-only
+if wait_until 30 "the clock" has_window_with_caption "$STARTED_PID" "$IDLE_PATTERN"; then
+  kill -TERM "$STARTED_PID"
+  if wait_for_end "$STARTED_PID" 20; then
+    check "read-only: the run ended with status 1" "read-only: status $ENDED_STATUS" \
+      [ "$ENDED_STATUS" = 1 ]
+  else
+    fail "read-only: the run goes on 20 s after SIGTERM"
+    stop_process "$STARTED_PID"
+  fi
+  check "read-only: told on standard error" "read-only: stderr: $(cat "$WORK/read-only.err")" \
+    grep -q "^veltrane: The settings could not be saved in $SETTINGS: " "$WORK/read-only.err"
+  if wait_until 10 "the failed save's notice" notices_are 1; then
+    pass "read-only: its notice stays after the run"
+    dunstctl close
+    told_in_history() { dunstctl history | grep -q "could not be saved"; }
+    check "read-only: the notice says the save failed" \
+      "read-only: dunst's history: $(dunstctl history)" told_in_history
+  else
+    fail "read-only: $(open_notices) notices open after the run, not 1"
+  fi
+else
+  fail "read-only: no clock"
+  stop_process "$STARTED_PID"
+fi
+chmod 0600 "$SETTINGS"
 
 if ((FAILURES > 0)); then
   echo "--- dunst:" >&2

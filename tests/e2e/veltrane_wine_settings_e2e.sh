@@ -180,4 +180,53 @@ else
 fi
 rm -rf "$USERS_FOLDER"
 
+# 3. The save at the close fails: the program started from a readable file, and then the file
+# became read-only, or another program took hold of it.
+save_fails_at_close() {
+  local name=$1 reason=$2 program status
+  (cd "$APP" && exec env VELTRANE_DRY_RUN=1 wine ./veltrane.exe) >"$WORK/$name.out" \
+    2>"$WORK/$name.err" &
+  program=$!
+  PIDS+=("$program")
+  sleep 3
+  "$3"
+  wine taskkill /im veltrane.exe >/dev/null 2>&1 || true
+  status=0
+  if ended_within "$program" 20; then
+    wait "$program" || status=$?
+  else
+    status=running
+    kill "$program" 2>/dev/null || true
+  fi
+  local told="veltrane: The settings could not be saved in $USERS_FILE_WINDOWS: $reason"
+  if [ "$status" = 1 ] && grep -qF "$told" "$WORK/$name.err" &&
+    cmp -s "$USERS_FILE" "$WORK/$name.before"; then
+    pass "$name: status 1, the file as it was, told: $(grep -F "$told" "$WORK/$name.err" | cut -c1-140)..."
+  else
+    fail "$name: status $status, file $(cmp -s "$USERS_FILE" "$WORK/$name.before" && echo kept ||
+      echo changed), stderr: $(tr -d '\r' <"$WORK/$name.err" | grep veltrane)"
+  fi
+}
+fresh_file() {
+  rm -rf "$USERS_FOLDER"
+  mkdir -p "$USERS_FOLDER"
+  head -c 1281 /dev/zero >"$USERS_FILE"
+  cp "$USERS_FILE" "$WORK/$1.before"
+}
+make_read_only() { wine cmd /c attrib +r "$USERS_FILE_WINDOWS" >/dev/null 2>&1; }
+hold_file() {
+  wine "$BIN/file_holder.exe" "$USERS_FILE_WINDOWS" 30 >"$WORK/late-holder.out" 2>&1 &
+  PIDS+=("$!")
+  for ((turn = 0; turn < 200; turn++)); do
+    grep -q '^held' "$WORK/late-holder.out" 2>/dev/null && break
+    sleep 0.1
+  done
+}
+fresh_file read-only
+save_fails_at_close read-only "the file or its folder may not be written" make_read_only
+wine cmd /c attrib -r "$USERS_FILE_WINDOWS" >/dev/null 2>&1 || true
+fresh_file held-at-close
+save_fails_at_close held-at-close "another program holds the file" hold_file
+rm -rf "$USERS_FOLDER"
+
 [ "$failures" = 0 ]

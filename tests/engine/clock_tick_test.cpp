@@ -43,6 +43,9 @@ class LoggingWindow : public CountdownWindow {
   void TellNoAnswerYet(const std::string& text) override {
     Log("TellNoAnswerYet(" + text + ")"), inner_.TellNoAnswerYet(text);
   }
+  void TellSaveFailure(const std::string& text) override {
+    Log("TellSaveFailure(" + text + ")"), inner_.TellSaveFailure(text);
+  }
   bool CaptionVisible() const override { return inner_.CaptionVisible(); }
   void SetTickInterval(std::uint32_t milliseconds) override {
     inner_.SetTickInterval(milliseconds);
@@ -329,6 +332,69 @@ TEST_F(ClockTickTest, RefusedRequestLeavesTheRunGoingAndSaysWhy) {
             "window.TellRefusal(The system refused to turn the power off: Access is denied.)");
   EXPECT_EQ(tail[3], "window.SetCaption(Tue, 12:00:01)");
   EXPECT_EQ(window.caption, "Tue, 12:00:01") << "no countdown caption after the refusal";
+}
+
+// The user planned the action: whatever step of the save before it fails, the action is asked
+// for all the same and the failure is told with its reason; the file keeps the plan saved
+// before, the edit stays in memory, and the next save writes it.
+TEST_F(ClockTickTest, SaveThatFailsBeforeTheActionIsToldAndTheActionStillGoes) {
+  const std::string path = fake.settingsDirectory + kSettingsFileName;
+  struct Case {
+    std::string failing;  // the call that fails; "": the disk fills up on the way
+    long code;
+    const char* reason;
+    bool refused;  // the system then refuses the action too
+  };
+  const Case cases[] = {
+      {"", 0, "the disk is full", false},
+      {"CreateFileA(" + path + ",write)", kERROR_WRITE_PROTECT, "the disk is read-only", false},
+      {"FlushFileBuffers", kERROR_WRITE_FAULT, "error 29", false},
+      {"ReplaceFileA", kERROR_SHARING_VIOLATION, "another program holds the file", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    fake = FakeSystem();
+    state = ModuleState();
+    end.terminated = 0;
+    window.saveFailures = 0;
+    alarm.PutProgram(1, DueAt(2, 12, 0, 0));
+    ASSERT_EQ(alarm.SaveSettings(), "");
+    const std::vector<std::uint8_t> saved = fake.files[path].data;
+    ShutdownProgram edited = DueAt(3, 9, 15, 30);
+    alarm.PutProgram(7, edited);
+    const auto plan = alarm.SettingsImage();
+    if (c.failing.empty()) {
+      fake.writeBudget = 100;
+    } else {
+      fake.failureCode = static_cast<std::uint32_t>(c.code);
+      fake.fail(c.failing);
+    }
+    if (c.refused) fake.failOnce("ExitWindowsEx");
+    window.UpdateAll();
+    clock.Timer1Timer();
+    ASSERT_TRUE(state.ShutdownInProgress);
+    fake.advance(1000);
+
+    clock.Timer1Timer();
+
+    EXPECT_EQ(fake.callsStartingWith("ExitWindowsEx").size(), 1u) << "the action is asked for";
+    EXPECT_EQ(end.terminated, c.refused ? 0 : 1);
+    EXPECT_EQ(window.refusals > 0, c.refused);
+    EXPECT_EQ(window.saveFailures, 1) << "told once, for the save just before the request";
+    EXPECT_NE(window.saveFailure.find("could not be saved in " + path + ": " + c.reason),
+              std::string::npos)
+        << window.saveFailure;
+    EXPECT_NE(window.saveFailure.find("goes ahead"), std::string::npos) << window.saveFailure;
+    EXPECT_EQ(fake.files[path].data, saved) << "the old file stays whole";
+    EXPECT_EQ(fake.files.count(path + ".tmp"), 0u);
+    EXPECT_EQ(alarm.SettingsImage(), plan) << "the plan stays in memory";
+
+    fake.failing.clear();
+    fake.writeBudget = -1;
+    EXPECT_EQ(alarm.SaveSettings(), "") << "the next save tries again";
+    EXPECT_EQ(alarm.LastSaveFailure(), "");
+    EXPECT_EQ(fake.files[path].data, std::vector<std::uint8_t>(plan.begin(), plan.end()));
+  }
 }
 
 // The due check matches the whole minute: the refused program is not found again in it, but a

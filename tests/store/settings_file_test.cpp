@@ -475,10 +475,15 @@ TEST_F(SettingsFileTest, FailedSaveAlwaysLeavesTheOldFile) {
       for (const std::string& call : failure.calls) system.fail(call);
       system.writeBudget = failure.writeBudget;
 
-      filledStore(1).SaveSettings();
+      TAlarm alarm = filledStore(1);
+      const std::string told = alarm.SaveSettings();
 
       const std::string what = (failure.calls.empty() ? "" : failure.calls.back()) + " budget " +
                                std::to_string(failure.writeBudget);
+      EXPECT_EQ(told.rfind("The settings could not be saved in " + kPath + ": ", 0), 0u)
+          << what << ": " << told;
+      EXPECT_EQ(alarm.LastSaveFailure(), told) << what;
+      EXPECT_EQ(alarm.SettingsImage(), PatternImage(1)) << what;
       EXPECT_EQ(system.files.count(temporary), 0u) << what;
       if (oldExists) {
         EXPECT_EQ(system.files.size(), 1u) << what;
@@ -495,12 +500,81 @@ TEST_F(SettingsFileTest, SaveAfterAFailedOneSucceeds) {
   system.fail("ReplaceFileA");
   system.fail("DeleteFileA");
   TAlarm alarm = filledStore(1);
-  alarm.SaveSettings();
+  EXPECT_NE(alarm.SaveSettings(), "");
   EXPECT_EQ(system.files[kPath].data, ToBytes(PatternImage(2)));
 
   system.failing.clear();
-  alarm.SaveSettings();
+  EXPECT_EQ(alarm.SaveSettings(), "");
+  EXPECT_EQ(alarm.LastSaveFailure(), "");
   EXPECT_EQ(system.files[kPath].data, ToBytes(PatternImage(1)));
+}
+
+// What a failed save says: the file and a reason a person can act on, with the system's own
+// text beside it; the system's text alone, or the bare code, where there are no such words.
+TEST_F(SettingsFileTest, FailedSaveSaysWhereAndWhy) {
+  const std::string in = "The settings could not be saved in " + kPath + ": ";
+  const std::string kept = ". The file there keeps the plan saved before.";
+  struct Case {
+    const char* name;
+    void (*prepare)(FakeSystem&);
+    std::string told;
+  };
+  const Case cases[] = {
+      {"disk full on the way", [](FakeSystem& s) { s.writeBudget = 300; },
+       in + "the disk is full" + kept},
+      {"read-only file", [](FakeSystem& s) { s.files[kPath].readOnly = true; },
+       in + "the file or its folder may not be written (Access is denied)" + kept},
+      {"held by another program", [](FakeSystem& s) { s.files[kPath].heldByOther = true; },
+       in + "another program holds the file" + kept},
+      {"read-only disk",
+       [](FakeSystem& s) {
+         s.failureCode = kERROR_WRITE_PROTECT;
+         s.errorTexts[kERROR_WRITE_PROTECT] = "Read-only file system";
+         s.fail("CreateFileA(" + kPath + ",write)");
+       },
+       in + "the disk is read-only (Read-only file system)" + kept},
+      {"the system's text only",
+       [](FakeSystem& s) {
+         s.failureCode = 1117;
+         s.errorTexts[1117] = "The request failed because of an I/O device error.";
+         s.fail("FlushFileBuffers");
+       },
+       in + "The request failed because of an I/O device error" + kept},
+      {"no words at all",
+       [](FakeSystem& s) {
+         s.failureCode = 4321;
+         s.fail("ReplaceFileA");
+       },
+       in + "error 4321" + kept},
+      {"place taken over since the load",
+       [](FakeSystem& s) { s.settingsRefusal = "The folder /home/tester is writable by others."; },
+       "The settings could not be saved. The folder /home/tester is writable by others" + kept},
+      {"no settings folder", [](FakeSystem& s) { s.fail("SettingsDirectory"); },
+       "The settings could not be saved: the settings folder is not known."},
+  };
+  for (const Case& c : cases) {
+    system = FakeSystem();
+    putFile(ToBytes(PatternImage(2)));
+    TAlarm alarm(system);
+    alarm.LoadSettings();
+    alarm.OverlaySettingsImage(PatternImage(1).data(), kSettingsFileSize);
+    c.prepare(system);
+
+    EXPECT_EQ(alarm.SaveSettings(), c.told) << c.name;
+    EXPECT_EQ(system.files[kPath].data, ToBytes(PatternImage(2))) << c.name;
+  }
+}
+
+// Where the load found the file unreadable the start has said so: no save is tried, and
+// none is told.
+TEST_F(SettingsFileTest, SaveOverAnUnreadFileIsNotTriedNorTold) {
+  putFile(ToBytes(PatternImage(2)));
+  system.failOnce("ReadFile");
+  TAlarm alarm(system);
+  alarm.LoadSettings();
+  ASSERT_NE(alarm.SettingsNotice(), "");
+  EXPECT_EQ(alarm.SaveSettings(), "");
+  EXPECT_TRUE(system.callsStartingWith("WriteFile").empty());
 }
 
 }  // namespace

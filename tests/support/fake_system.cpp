@@ -49,6 +49,7 @@ class FakeFile : public ExclusiveFile {
     if (system_.writeBudget >= 0) {
       allowed = std::min<std::size_t>(count, static_cast<std::size_t>(system_.writeBudget));
       system_.writeBudget -= static_cast<std::int64_t>(allowed);
+      if (allowed < count) system_.lastError = kERROR_DISK_FULL;
     }
     auto& data = system_.files[path_].data;
     if (data.size() < position_ + allowed) data.resize(position_ + allowed);
@@ -191,7 +192,7 @@ FileOpenResult FakeSystem::CreateFileA(const std::string& path, FileAccess acces
   const bool forWriting = access == FileAccess::ReadWrite;
   const bool create = creation == FileCreation::CreateAlways;
   if (record("CreateFileA", path + (create ? ",create" : forWriting ? ",write" : ",read")))
-    return {nullptr, kERROR_ACCESS_DENIED};
+    return {nullptr, static_cast<long>(failureCode)};
   auto it = files.find(path);
   if (it == files.end()) {
     if (!create) return {nullptr, kERROR_FILE_NOT_FOUND};
@@ -238,8 +239,11 @@ bool FakeSystem::ReplaceFileA(const std::string& target, const std::string& repl
   if (from == files.end() || from->second.openHere || from->second.heldByOther) return false;
   auto to = files.find(target);
   if (to != files.end() && (to->second.readOnly || to->second.heldByOther || to->second.openHere ||
-                            to->second.isDirectory))
+                            to->second.isDirectory)) {
+    lastError = to->second.readOnly || to->second.isDirectory ? kERROR_ACCESS_DENIED
+                                                              : kERROR_SHARING_VIOLATION;
     return false;
+  }
   File moved = std::move(from->second);
   files.erase(from);
   files[target] = std::move(moved);

@@ -54,7 +54,8 @@ class FakeSystem : public System {
   std::map<std::string, File> files;
   std::set<std::string> directories;
   bool directoryWritable = true;  // new files can be created
-  std::int64_t writeBudget = -1;  // bytes writes may still write; -1: no limit
+  // Bytes writes may still write (then the disk is full); -1: no limit.
+  std::int64_t writeBudget = -1;
   // Bytes a failing ReadFile still delivers before its error, as a read the disk cut short;
   // the next read goes on after them.
   std::size_t failingReadDelivers = 0;

@@ -24,6 +24,7 @@
 #include "store/settings_image_pattern.h"
 #include "support/fake_system.h"
 #include "system/file_calls.h"
+#include "system/linux/last_error.h"
 #include "system/linux/linux_settings_directory.h"
 #include "system/temporary_directory.h"
 
@@ -49,6 +50,9 @@ class DiskSystem : public WithFileCalls<FakeSystem, LinuxFiles> {
                                    const std::string& fileName) override {
     return veltrane::SettingsPlaceRefusal(directory, fileName);
   }
+  // The real files' failures, as the system layer leaves them.
+  std::uint32_t GetLastError() override { return LastSystemError(); }
+  std::string FormatMessageA(std::uint32_t code) override { return LastSystemErrorText(code); }
 };
 
 constexpr uid_t kNobody = 65534;
@@ -235,6 +239,32 @@ TEST_F(LinuxFilesTest, ReadOnlyFileIsRefusedForWritingEvenToRoot) {
   TAlarm loaded(system);
   loaded.LoadSettings();
   EXPECT_EQ(loaded.SettingsImage(), PatternImage(2));
+}
+
+// A save that cannot succeed on real files says why, in the store's words and the system's,
+// and the file keeps its bytes; once the cause is gone the next save writes it.
+TEST_F(LinuxFilesTest, SaveThatCannotSucceedSaysWhy) {
+  const Bytes content = ToBytes(PatternImage(2));
+  const std::string in = "The settings could not be saved in " + settings + ": ";
+  TAlarm alarm = storeWith(PatternImage(1));
+  {
+    WriteWholeFile(settings, content);
+    ASSERT_EQ(chmod(settings.c_str(), 0444), 0);
+    EXPECT_EQ(alarm.SaveSettings(),
+              in + "the file or its folder may not be written (the file is read-only). The file "
+                   "there keeps the plan saved before.");
+    EXPECT_EQ(ReadWholeFile(settings), content);
+    ASSERT_EQ(chmod(settings.c_str(), 0600), 0);
+  }
+  {
+    const LockingChild child(settings);
+    ASSERT_TRUE(child.holding());
+    EXPECT_EQ(alarm.SaveSettings(), in + "another program holds the file. The file there keeps "
+                                         "the plan saved before.");
+    EXPECT_EQ(ReadWholeFile(settings), content);
+  }
+  EXPECT_EQ(alarm.SaveSettings(), "");
+  EXPECT_EQ(ReadWholeFile(settings), ToBytes(PatternImage(1)));
 }
 
 TEST_F(LinuxFilesTest, MissingFilesAndDirectoriesDoNotOpen) {

@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "system/linux/last_error.h"
 #include "system/linux/linux_settings_directory.h"
 
 namespace veltrane {
@@ -46,9 +49,37 @@ long WindowsError(int error) {
     case EBUSY:
     case ETXTBSY:
       return kERROR_SHARING_VIOLATION;
+    case ENOSPC:
+    case EDQUOT:
+      return kERROR_DISK_FULL;
+    case EROFS:
+      return kERROR_WRITE_PROTECT;
+    case EIO:
+      return kERROR_WRITE_FAULT;
     default:
       return kERROR_ACCESS_DENIED;
   }
+}
+
+// A failed call leaves its code and the system's words for it, as Windows does: a save that
+// fails can then say why.
+long NoteFailure(long code, std::string text) {
+  SetLastSystemError(static_cast<std::uint32_t>(code), std::move(text));
+  return code;
+}
+
+long NoteErrno(int error) {
+  return NoteFailure(WindowsError(error), std::strerror(error));
+}
+
+bool FailWith(long code, std::string text) {
+  NoteFailure(code, std::move(text));
+  return false;
+}
+
+bool FailWithErrno(int error) {
+  NoteErrno(error);
+  return false;
 }
 
 // Like the Windows read-only attribute: it holds for root as well, whom open(2) lets write.
@@ -93,6 +124,9 @@ class LinuxFile final : public ExclusiveFile {
     while (done < count) {
       const ssize_t n = write(fd_, data + done, count - done);
       if (n < 0 && errno == EINTR) continue;
+      if (n < 0) NoteErrno(errno);
+      // A write that moves nothing has met the end of the room on the disk.
+      if (n == 0) NoteErrno(ENOSPC);
       if (n <= 0) break;
       done += static_cast<std::size_t>(n);
     }
@@ -104,6 +138,7 @@ class LinuxFile final : public ExclusiveFile {
     do {
       result = fsync(fd_);
     } while (result != 0 && errno == EINTR);
+    if (result != 0) NoteErrno(errno);
     return result == 0;
   }
 
@@ -156,22 +191,27 @@ FileOpenResult LinuxFiles::CreateFileA(const std::string& path, FileAccess acces
         if (fd.get() < 0 && errno == ENOENT) continue;
       }
     }
-    if (fd.get() < 0) return {nullptr, WindowsError(errno)};
+    if (fd.get() < 0) return {nullptr, NoteErrno(errno)};
 
     struct stat opened {};
-    if (fstat(fd.get(), &opened) != 0) return {nullptr, kERROR_ACCESS_DENIED};
-    if (!S_ISREG(opened.st_mode)) return {nullptr, kERROR_ACCESS_DENIED};
+    if (fstat(fd.get(), &opened) != 0) return {nullptr, NoteErrno(errno)};
+    if (!S_ISREG(opened.st_mode))
+      return {nullptr, NoteFailure(kERROR_ACCESS_DENIED, "the name is not a plain file")};
     // Only a file that is ours and has no other name is emptied in place: a hard link would
     // carry the emptying to a file elsewhere, and another user's file is theirs to keep.
     if (create && !created && (opened.st_nlink != 1 || opened.st_uid != geteuid()))
-      return {nullptr, kERROR_ACCESS_DENIED};
+      return {nullptr, NoteFailure(kERROR_ACCESS_DENIED, "the file is not this user's alone")};
     if (!created && (create || access == FileAccess::ReadWrite) && IsReadOnly(opened))
-      return {nullptr, kERROR_ACCESS_DENIED};
+      return {nullptr, NoteFailure(kERROR_ACCESS_DENIED, "the file is read-only")};
 
     // Loads share with loads: two starts reading the plan at once must not see each other as
     // a file that cannot be read.
     const bool reading = access == FileAccess::Read && !create;
-    if (!LockWithin(fd.get(), reading ? LOCK_SH : LOCK_EX)) return {nullptr, WindowsError(errno)};
+    if (!LockWithin(fd.get(), reading ? LOCK_SH : LOCK_EX)) {
+      if (errno == EWOULDBLOCK)
+        return {nullptr, NoteFailure(kERROR_SHARING_VIOLATION, "another program holds the file")};
+      return {nullptr, NoteErrno(errno)};
+    }
 
     // A replacement may have taken the name while we were opening: the lock must be on the
     // file the name stands for now.
@@ -180,10 +220,11 @@ FileOpenResult LinuxFiles::CreateFileA(const std::string& path, FileAccess acces
 
     // Emptied only now, under our lock, so that a file someone else holds is never touched.
     if (create && (ftruncate(fd.get(), 0) != 0 || fchmod(fd.get(), kOwnerOnly) != 0))
-      return {nullptr, WindowsError(errno)};
+      return {nullptr, NoteErrno(errno)};
     return {std::make_unique<LinuxFile>(fd.release()), kERROR_SUCCESS};
   }
-  return {nullptr, kERROR_SHARING_VIOLATION};
+  return {nullptr,
+          NoteFailure(kERROR_SHARING_VIOLATION, "another program keeps replacing the file")};
 }
 
 bool LinuxFiles::DeleteFileA(const std::string& path) {
@@ -243,21 +284,27 @@ bool LinuxFiles::RemoveDirectoryA(const std::string& path) {
 bool LinuxFiles::ReplaceFileA(const std::string& target, const std::string& replacement,
                               std::unique_ptr<ExclusiveFile> heldTarget) {
   struct stat status {};
-  if (lstat(replacement.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  if (lstat(replacement.c_str(), &status) != 0) return FailWithErrno(errno);
+  if (!S_ISREG(status.st_mode))
+    return FailWith(kERROR_ACCESS_DENIED, "the new file is not a plain file");
 
   Descriptor ownLock;
   if (stat(target.c_str(), &status) == 0) {
-    if (!S_ISREG(status.st_mode) || IsReadOnly(status)) return false;
+    if (!S_ISREG(status.st_mode))
+      return FailWith(kERROR_ACCESS_DENIED, "the name is not a plain file");
+    if (IsReadOnly(status)) return FailWith(kERROR_ACCESS_DENIED, "the file is read-only");
     if (!heldTarget) {
       // Nobody else may hold the file that goes away.
       ownLock.reset(open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-      if (ownLock.get() < 0 || flock(ownLock.get(), LOCK_EX | LOCK_NB) != 0) return false;
+      if (ownLock.get() < 0) return FailWithErrno(errno);
+      if (flock(ownLock.get(), LOCK_EX | LOCK_NB) != 0)
+        return FailWith(kERROR_SHARING_VIOLATION, "another program holds the file");
     }
   } else if (errno != ENOENT) {
-    return false;
+    return FailWithErrno(errno);
   }
 
-  if (rename(replacement.c_str(), target.c_str()) != 0) return false;
+  if (rename(replacement.c_str(), target.c_str()) != 0) return FailWithErrno(errno);
   SyncDirectoryOf(target);
   return true;
 }

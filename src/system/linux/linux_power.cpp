@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "system/linux/last_error.h"
 #include "system/linux/logind_manager.h"
 #include "system/linux/logind_power_request.h"
 #include "system/linux/logind_session_termination.h"
@@ -155,6 +156,7 @@ bool LinuxPower::Fail(std::string reason) {
 bool LinuxPower::FailWith(std::uint32_t code, std::string reason) {
   lastError_ = code;
   lastReason_ = std::move(reason);
+  SetLastSystemError(lastError_, lastReason_);
   return false;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "system/file_calls.h"
+#include "system/linux/last_error.h"
 #include "system/linux/linux_clock.h"
 #include "system/linux/linux_files.h"
 #include "system/linux/linux_instance_marker.h"
@@ -57,8 +58,9 @@ class LinuxSystem final : public WithFileCalls<System, LinuxFiles> {
     return power_.ExitWindowsEx(flags, reserved);
   }
   bool GetExitRequestResult() override { return power_.GetExitRequestResult(); }
-  std::uint32_t GetLastError() override { return power_.GetLastError(); }
-  std::string FormatMessageA(std::uint32_t code) override { return power_.FormatMessageA(code); }
+  // The power calls and the file calls leave their failures in one place, as on Windows.
+  std::uint32_t GetLastError() override { return LastSystemError(); }
+  std::string FormatMessageA(std::uint32_t code) override { return LastSystemErrorText(code); }
 
   long RegOpenKeyExA(RegKey, const std::string&, std::uint32_t, std::uint32_t,
                      RegKey& result) override {

@@ -36,7 +36,12 @@ class Win32File final : public ExclusiveFile {
     while (done < count) {
       DWORD written = 0;
       const DWORD asked = static_cast<DWORD>(std::min(count - done, kLargestTransfer));
-      if (!::WriteFile(handle_, data + done, asked, &written, nullptr) || written == 0) break;
+      if (!::WriteFile(handle_, data + done, asked, &written, nullptr)) break;
+      // A write that moves nothing has met the end of the room on the disk.
+      if (written == 0) {
+        ::SetLastError(ERROR_DISK_FULL);
+        break;
+      }
       done += written;
     }
     return done;
@@ -63,8 +68,10 @@ FileOpenResult Win32Files::CreateFileA(const std::string& path, FileAccess acces
   // run by root opens it): it would pass its attribute on to the settings file it replaces.
   if (creation == FileCreation::CreateAlways) {
     const DWORD attributes = ::GetFileAttributesW(WidePath(path).c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      ::SetLastError(ERROR_ACCESS_DENIED);
       return {nullptr, kERROR_ACCESS_DENIED};
+    }
   }
   const HANDLE handle = ::CreateFileW(WidePath(path).c_str(), desiredAccess, sharing, nullptr,
                                       disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -98,8 +105,10 @@ bool Win32Files::ReplaceFileA(const std::string& target, const std::string& repl
   const std::wstring wideTarget = WidePath(target);
   // A read-only file is never replaced, whatever the file system would allow the process.
   const DWORD attributes = ::GetFileAttributesW(wideTarget.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    ::SetLastError(ERROR_ACCESS_DENIED);
     return false;
+  }
   return ::MoveFileExW(WidePath(replacement).c_str(), wideTarget.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }

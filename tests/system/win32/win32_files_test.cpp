@@ -14,6 +14,7 @@
 #include "store/settings_image_pattern.h"
 #include "support/fake_system.h"
 #include "system/file_calls.h"
+#include "system/win32/win32_power.h"
 #include "system/win32/windows_api.h"
 #include "windows_test_support.h"
 
@@ -26,7 +27,8 @@ using testing::TemporaryFolder;
 using testing::WriteWholeFile;
 using Bytes = std::vector<std::uint8_t>;
 
-// The scripted system with real Windows files: the executable "lives" in a temporary folder.
+// The scripted system with real Windows files, and the thread's own last error and the
+// system's texts for it: the executable "lives" in a temporary folder.
 class DiskSystem : public WithFileCalls<testing::FakeSystem, Win32Files> {
  public:
   explicit DiskSystem(const TemporaryFolder& folder) {
@@ -34,6 +36,11 @@ class DiskSystem : public WithFileCalls<testing::FakeSystem, Win32Files> {
     settingsDirectory = ExtractFilePath(executablePath, "\\");
   }
   std::string_view PathDelimiters() const override { return "\\"; }
+  std::uint32_t GetLastError() override { return ::GetLastError(); }
+  std::string FormatMessageA(std::uint32_t code) override { return power_.FormatMessageA(code); }
+
+ private:
+  Win32Power power_;
 };
 
 Bytes ToBytes(const testing::SettingsImageBytes& image) {
@@ -192,6 +199,44 @@ TEST_F(Win32FilesTest, ReadOnlySettingsFileIsLeftUntouchedBySave) {
   EXPECT_EQ(ReadWholeFile(SettingsPath()), ToBytes(PatternImage(1)));
   EXPECT_NE(::GetFileAttributesA(SettingsPath().c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
   EXPECT_EQ(::GetFileAttributesA((SettingsPath() + ".tmp").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// A read-only file (attrib +r) and one another program holds open: the save says so in the
+// words of the store and of Windows, and the file keeps its bytes.
+TEST_F(Win32FilesTest, SaveThatCannotSucceedSaysWhy) {
+  struct Case {
+    const char* name;
+    bool readOnly;  // else held by another program
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"read-only", true, ": the file or its folder may not be written ("},
+      {"held", false, ": another program holds the file ("},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteWholeFile(SettingsPath(), ToBytes(PatternImage(1)));
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (c.readOnly) {
+      ASSERT_TRUE(::SetFileAttributesA(SettingsPath().c_str(), FILE_ATTRIBUTE_READONLY));
+    } else {
+      held = ::CreateFileA(SettingsPath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+      ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    }
+    const auto image = PatternImage(2);
+    alarm.OverlaySettingsImage(image.data(), image.size());
+
+    const std::string told = alarm.SaveSettings();
+
+    if (held != INVALID_HANDLE_VALUE) ::CloseHandle(held);
+    ::SetFileAttributesA(SettingsPath().c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(told.rfind("The settings could not be saved in " + SettingsPath() + c.reason, 0), 0u)
+        << told;
+    EXPECT_EQ(ReadWholeFile(SettingsPath()), ToBytes(PatternImage(1)));
+    EXPECT_EQ(alarm.SaveSettings(), "") << "the next save, with the file free, writes it";
+    EXPECT_EQ(ReadWholeFile(SettingsPath()), ToBytes(image));
+  }
 }
 
 TEST_F(Win32FilesTest, ReadOnlyTargetIsNeverReplaced) {
