@@ -58,6 +58,7 @@ ShutdownOutcome TAlarm::ExitRequestAnswer(EndRequest& application) {
   }
   const std::uint32_t code = system_.GetLastError();
   if (code == kERROR_IO_INCOMPLETE) return {false, {}, true};
+  if (code == kERROR_CONNECTION_ABORTED) return {false, system_.FormatMessageA(code), true, true};
   return Refusal(system_, code, ExitFlags(EffectiveProgram(FCurrent)));
 }
 

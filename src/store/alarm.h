@@ -31,6 +31,8 @@ struct ShutdownOutcome {
   bool refused = false;
   std::string message;   // "The system refused to turn the power off: ..." when refused
   bool pending = false;  // the request is out and the system has not answered yet
+  // With pending: the answer was lost on its way, and none will come; the system may still act.
+  bool lost = false;
 };
 
 // The schedule store: the ten programs, the program chosen to run and the two options.
