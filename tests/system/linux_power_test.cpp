@@ -759,6 +759,34 @@ TEST_F(SessionManagerLogoutTest, RefusalByTheSessionManagerIsNotOverridden) {
   EXPECT_EQ(logind->Calls(), Calls{});
 }
 
+// Xfce's Logout(show_dialog, allow_save): no dialog, and the session saved as the user's own
+// setting says (Veltrane itself asks its session manager never to restart it). A manager that
+// goes away after the request leaves it with its answer lost: logind is not asked besides.
+TEST_F(LogindTest, XfceLogOffAsksWithoutADialogAndALostAnswerIsNoRefusal) {
+  PrivateBus sessionBus;
+  ASSERT_FALSE(sessionBus.address().empty());
+  DbusMockProcess xfce(sessionBus.address(),
+                       {"--session", "org.xfce.SessionManager", "/org/xfce/SessionManager",
+                        "org.xfce.Session.Manager"},
+                       "org.xfce.SessionManager");
+  ASSERT_TRUE(xfce.running());
+  setenv("DBUS_SESSION_BUS_ADDRESS", sessionBus.address().c_str(), 1);
+  MockControl manager(sessionBus.address(), "org.xfce.SessionManager", "/org/xfce/SessionManager");
+  ASSERT_TRUE(manager.AddMethod("Logout", "bb", "", ""));
+  ASSERT_TRUE(manager.ClearCalls());
+  EXPECT_TRUE(Ask(power, kEWX_LOGOFF));
+  EXPECT_EQ(manager.Calls(), Calls{"Logout(false, true)"});
+  EXPECT_EQ(logind->Calls(), Calls{});
+
+  ASSERT_TRUE(manager.AddMethod("Logout", "bb", "",
+                                "import os, signal; os.kill(os.getpid(), signal.SIGKILL)"));
+  EXPECT_FALSE(Ask(power, kEWX_LOGOFF));
+  EXPECT_EQ(power.GetLastError(), kERROR_CONNECTION_ABORTED);
+  EXPECT_EQ(power.FormatMessageA(power.GetLastError()),
+            "the session manager left without answering");
+  EXPECT_EQ(logind->Calls(), Calls{});
+}
+
 // Without logind, whether no bus answers or a bus answers without it, every request fails.
 TEST(LinuxPowerWithoutLogindTest, EveryCallFailsCleanly) {
   if (!DbusToolsInstalled()) GTEST_SKIP() << "dbus-daemon or python3-dbusmock is not installed";
