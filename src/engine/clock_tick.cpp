@@ -25,6 +25,11 @@ constexpr const char* kActionGoesAhead =
     " The planned action goes ahead; while Veltrane runs on, the plan made now is kept in "
     "memory and the next save tries again.";
 
+// How long an answer may take before the user is told it has not come. polkit is started by
+// the first request that needs it and takes a second or more to answer, several on a loaded
+// machine; a person waiting at the window notices ten seconds of nothing.
+constexpr std::int32_t kNoticeableWaitSeconds = 10;
+
 // Countdown sums and differences are taken in 64 bits and saturated: a delay from a damaged
 // settings file may be anything, and a countdown past the largest end simply never runs out.
 std::int32_t ClampToInt32(std::int64_t value) {
@@ -133,22 +138,33 @@ void ClockTick::AwaitAnswer() {
   const char* title = ActionTitle(ExitFlags(EffectiveProgram(alarm_.CurrentProgram())));
   awaitedCaption_ = std::string(title) + ": asked, no answer yet";
   toldNoAnswer_ = false;
+  toldLost_ = false;
+  askedAt_ = TickSeconds(system_.GetTickCount());
   // No Abort any more: the request is with the system, and ending Veltrane does not withdraw it.
   window_.ShowExitButton();
   window_.StartTimer();
   if (window_.CaptionVisible()) window_.SetCaption(awaitedCaption_);
 }
 
-// The usual answer comes within the second: a notice is worth it only when it has not. A late
-// acceptance ends the run as a prompt one does; a late refusal is told as any refusal.
+// The usual answer comes within a few seconds: a notice is worth it only when it has not. A
+// late acceptance ends the run as a prompt one does; a late refusal is told as any refusal. An
+// answer lost on its way is told at once and awaited for good: the system may still act, so
+// the plan does not go on as after a refusal.
 void ClockTick::LookForAnswer() {
   const ShutdownOutcome outcome = alarm_.ExitRequestAnswer(application_);
   if (outcome.pending) {
-    if (!toldNoAnswer_) {
+    const std::string program =
+        " \u2014 shutdown program " + std::to_string(alarm_.CurrentProgramNumber()) + ". ";
+    if (outcome.lost && !toldLost_) {
+      toldLost_ = toldNoAnswer_ = true;
+      const char* title = ActionTitle(ExitFlags(EffectiveProgram(alarm_.CurrentProgram())));
+      awaitedCaption_ = std::string(title) + ": asked, no answer";
+      window_.TellNoAnswerYet(std::string(title) + ": asked, the answer was lost" + program +
+                              "The system may still do it: " + outcome.message + ".");
+    } else if (!toldNoAnswer_ && NowSeconds(askedAt_) - askedAt_ >= kNoticeableWaitSeconds) {
       toldNoAnswer_ = true;
-      window_.TellNoAnswerYet(awaitedCaption_ + " \u2014 shutdown program " +
-                              std::to_string(alarm_.CurrentProgramNumber()) +
-                              ". The system may still do it; a refusal will be told here.");
+      window_.TellNoAnswerYet(awaitedCaption_ + program +
+                              "The system may still do it; a refusal will be told here.");
     }
     if (window_.CaptionVisible()) window_.SetCaption(awaitedCaption_);
     return;

@@ -57,8 +57,11 @@ class ClockTick {
   std::optional<Refused> refused_;
   // The caption while the system has not answered; empty when no answer is awaited.
   std::string awaitedCaption_;
-  // Whether the user was told that the answer is late.
+  // Whether the user was told that the answer is late, and that it was lost.
   bool toldNoAnswer_ = false;
+  bool toldLost_ = false;
+  // The tick seconds when the request went out.
+  std::int32_t askedAt_ = 0;
 };
 
 }  // namespace veltrane

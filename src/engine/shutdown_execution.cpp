@@ -12,10 +12,11 @@ ShutdownOutcome Refusal(System& system, std::uint32_t code, std::uint32_t flags)
   std::string reason = system.FormatMessageA(code);
   while (!reason.empty() && (reason.back() == '.' || reason.back() == ' ')) reason.pop_back();
   if (reason.empty()) reason = "no reason given";
-  return {true,
-          std::string("The system refused to ") + ActionWords(flags) + ": " + reason + ".",
-          false,
-          {}};
+  ShutdownOutcome refusal;
+  refusal.refused = true;
+  refusal.message =
+      std::string("The system refused to ") + ActionWords(flags) + ": " + reason + ".";
+  return refusal;
 }
 
 }  // namespace
@@ -53,11 +54,11 @@ ShutdownOutcome TAlarm::RequestShutdown(EndRequest& application) {
     // A logon that cannot be prepared leaves the registry as it was and is not acted on: the
     // run goes on and says why, as after a refused request.
     if (std::string failure = PrepareAutoLogon(); !failure.empty())
-      return {true, failure, false, {}};
+      return {true, failure, false, false, {}};
   }
   if (!system_.ExitWindowsEx(flags, 0)) {
     const std::uint32_t code = system_.GetLastError();
-    if (code == kERROR_IO_PENDING) return {false, {}, true, {}};
+    if (code == kERROR_IO_PENDING) return {false, {}, true, false, {}};
     return Refusal(system_, code, flags);
   }
   application.Terminate();
@@ -70,7 +71,9 @@ ShutdownOutcome TAlarm::ExitRequestAnswer(EndRequest& application) {
     return {};
   }
   const std::uint32_t code = system_.GetLastError();
-  if (code == kERROR_IO_INCOMPLETE) return {false, {}, true, {}};
+  if (code == kERROR_IO_INCOMPLETE) return {false, {}, true, false, {}};
+  if (code == kERROR_CONNECTION_ABORTED)
+    return {false, system_.FormatMessageA(code), true, true, {}};
   return Refusal(system_, code, ExitFlags(EffectiveProgram(FCurrent)));
 }
 

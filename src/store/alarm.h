@@ -29,8 +29,10 @@ class EndRequest {
 // not answered yet; or accepted.
 struct ShutdownOutcome {
   bool refused = false;
-  std::string message;      // "The system refused to turn the power off: ..." when refused
-  bool pending = false;     // the request is out and the system has not answered yet
+  std::string message;   // "The system refused to turn the power off: ..." when refused
+  bool pending = false;  // the request is out and the system has not answered yet
+  // With pending: the answer was lost on its way, and none will come; the system may still act.
+  bool lost = false;
   std::string saveFailure;  // the save before the request failed: why, for the user
 };
 

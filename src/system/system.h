@@ -40,6 +40,7 @@ inline constexpr long kERROR_HANDLE_DISK_FULL = 39;
 inline constexpr long kERROR_DISK_FULL = 112;
 inline constexpr std::uint32_t kERROR_IO_INCOMPLETE = 996;
 inline constexpr std::uint32_t kERROR_IO_PENDING = 997;
+inline constexpr std::uint32_t kERROR_CONNECTION_ABORTED = 1236;
 
 using Handle = std::uintptr_t;
 using RegKey = std::uintptr_t;
@@ -195,8 +196,10 @@ class System {
   // has not answered yet (GetExitRequestResult then tells how it ends).
   virtual bool ExitWindowsEx(std::uint32_t flags, std::uint32_t reserved) = 0;
   // The answer to a request that ExitWindowsEx left pending, like GetOverlappedResult: true once
-  // the system accepted it; false with kERROR_IO_INCOMPLETE while it has not answered, or with
-  // the refusal's own code once it said no. Never waits. A system whose ExitWindowsEx answers
+  // the system accepted it; false with kERROR_IO_INCOMPLETE while it has not answered, with
+  // kERROR_CONNECTION_ABORTED when the request reached the system and the way its answer would
+  // come was lost (the system may still act; no answer will come), or with the refusal's own
+  // code once it said no. Never waits. A system whose ExitWindowsEx answers
   // at once (Windows) never leaves a request pending.
   virtual bool GetExitRequestResult() { return false; }
   // The error code the last failed token, exit or file call left behind.

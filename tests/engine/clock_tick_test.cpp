@@ -480,10 +480,9 @@ TEST_F(ClockTickTest, LateAnswerIsAwaitedNeverCalledRefused) {
     bool accepted;
   };
   const Case cases[] = {
-      {"yes on the first look", 1, true},
-      {"yes three ticks later", 3, true},
-      {"no on the first look", 1, false},
-      {"no four ticks later", 4, false},
+      {"yes on the first look", 1, true},   {"yes three ticks later", 3, true},
+      {"no on the first look", 1, false},   {"no four ticks later", 4, false},
+      {"yes twelve ticks later", 12, true}, {"no eleven ticks later", 11, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -512,6 +511,7 @@ TEST_F(ClockTickTest, LateAnswerIsAwaitedNeverCalledRefused) {
     EXPECT_EQ(shown.caption, "Restart: asked, no answer yet");
     EXPECT_EQ(shown.waiting, "") << "an answer within the second needs no notice";
 
+    // Each poll a second after the last: the notice only once ten seconds have gone by.
     for (int poll = 1; poll < c.answerOnPoll; ++poll) {
       system.advance(1000);
       tick.Timer1Timer();
@@ -521,8 +521,9 @@ TEST_F(ClockTickTest, LateAnswerIsAwaitedNeverCalledRefused) {
       EXPECT_FALSE(shown.timerStopped) << "poll " << poll;
       EXPECT_EQ(shown.caption, "Restart: asked, no answer yet") << "poll " << poll;
       EXPECT_EQ(shown.waiting,
-                "Restart: asked, no answer yet \u2014 shutdown program 1. The system may still "
-                "do it; a refusal will be told here.")
+                poll < 10 ? ""
+                          : "Restart: asked, no answer yet \u2014 shutdown program 1. The system "
+                            "may still do it; a refusal will be told here.")
           << "poll " << poll;
     }
     system.advance(1000);
@@ -561,14 +562,56 @@ TEST_F(ClockTickTest, AwaitedAnswerLeavesAHiddenCaptionAlone) {
   clock.Timer1Timer();
   window.captionVisible = false;
   window.caption = "hidden";
-  for (int tick = 0; tick < 3; ++tick) {
+  for (int tick = 0; tick < 12; ++tick) {
     fake.advance(1000);
     clock.Timer1Timer();
   }
   EXPECT_EQ(window.caption, "hidden");
   EXPECT_EQ(window.waiting.rfind("Power off: asked, no answer yet", 0), 0u) << window.waiting;
   EXPECT_EQ(window.tickInterval, 1000u) << "the answer is looked for each second";
-  EXPECT_EQ(fake.callsStartingWith("GetExitRequestResult").size(), 2u);
+  EXPECT_EQ(fake.callsStartingWith("GetExitRequestResult").size(), 11u);
+}
+
+// The request reached the system and the answer was lost on its way (the bus or logind went
+// away): told at once, with why, and awaited for good; never a refusal, so neither this program
+// nor the next one of the plan runs while the system may still act.
+TEST_F(ClockTickTest, LostAnswerIsToldAtOnceAndAwaitedNeverCalledRefused) {
+  ShutdownProgram program = DueAt(2, 12, 0, 0);
+  program.PowerOff = 1;
+  alarm.PutProgram(1, program);
+  ShutdownProgram next = DueAt(2, 12, 1, 0);
+  next.Reboot = 1;
+  alarm.PutProgram(2, next);
+  fake.lateExitAnswer = FakeSystem::LateExitAnswer{2, false};
+  fake.failureCode = kERROR_CONNECTION_ABORTED;
+  fake.errorTexts[kERROR_CONNECTION_ABORTED] = "the login manager left without answering";
+  window.UpdateAll();
+  clock.Timer1Timer();  // 12:00:00 finds it due
+  fake.advance(1000);
+  clock.Timer1Timer();  // asks
+  fake.advance(1000);
+  clock.Timer1Timer();  // no answer yet
+  EXPECT_EQ(window.waiting, "");
+  fake.advance(1000);
+  clock.Timer1Timer();  // the answer is lost
+  const std::string told =
+      "Power off: asked, the answer was lost \u2014 shutdown program 1. The system may still do "
+      "it: the login manager left without answering.";
+  EXPECT_EQ(window.waiting, told);
+  EXPECT_EQ(window.caption, "Power off: asked, no answer");
+  for (int tick = 0; tick < 90; ++tick) {  // past 12:01, when program 2 is due
+    window.waiting.clear();
+    fake.advance(1000);
+    clock.Timer1Timer();
+    ASSERT_EQ(window.waiting, "") << "told again at tick " << tick;
+  }
+  EXPECT_EQ(window.caption, "Power off: asked, no answer");
+  EXPECT_EQ(window.refusals, 0);
+  EXPECT_TRUE(state.ShutdownInProgress);
+  EXPECT_TRUE(window.locked);
+  EXPECT_FALSE(window.abortShown) << "ending now would not withdraw the request";
+  EXPECT_EQ(end.terminated, 0);
+  EXPECT_EQ(fake.exitRequests, std::vector<std::uint32_t>{kEWX_POWEROFF});
 }
 
 // A damaged record with several action bytes: the countdown's notice, the request and the

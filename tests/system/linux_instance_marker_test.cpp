@@ -407,7 +407,7 @@ class ForeignHolder {
 
 // Something under the marker's name that is not the user's own file (left by root, or by an
 // older copy run as another user) is neither followed nor taken for a running instance: the
-// start goes on, and what stands there is left as it is.
+// start is refused in words rather than run unguarded, and what stands there is left as it is.
 TEST_F(LinuxInstanceMarkerTest, WhatStandsUnderTheMarkersNameAndIsNotTheUsersOwnIsNotCounted) {
   if (geteuid() != 0) GTEST_SKIP() << "makes files of another user: needs root, as in CI";
   struct Case {
@@ -453,7 +453,9 @@ TEST_F(LinuxInstanceMarkerTest, WhatStandsUnderTheMarkersNameAndIsNotTheUsersOwn
 
     EXPECT_FALSE(LinuxInstanceMarker().FindWindowA(kClass, kTitle));
     LinuxInstanceMarker marker;
-    EXPECT_TRUE(marker.TakeInstanceMarker(kClass, kTitle)) << "the start goes on";
+    const InstanceMarkerResult taken = marker.TakeInstanceMarker(kClass, kTitle);
+    EXPECT_EQ(taken.state, InstanceMarkerState::NoSafePlace) << "neither taken nor held";
+    EXPECT_FALSE(taken.refusal.empty());
     struct stat after {};
     ASSERT_EQ(lstat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);

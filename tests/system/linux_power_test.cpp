@@ -169,14 +169,16 @@ class LogindTest : public ::testing::Test {
   LinuxPower power;
 };
 
+// With no service manager to tell logind's version, a forced request takes the plain form too:
+// every logind knows it.
 TEST_F(LogindTest, EachActionReachesItsLogindMethodNeverInteractive) {
   ExpectRequests({
       {kEWX_SHUTDOWN, true, {"PowerOff(false)"}},
       {kEWX_REBOOT, true, {"Reboot(false)"}},
       {kEWX_POWEROFF, true, {"PowerOff(false)"}},
-      {kEWX_SHUTDOWN | kEWX_FORCE, true, {"PowerOffWithFlags(16)"}},
-      {kEWX_REBOOT | kEWX_FORCE, true, {"RebootWithFlags(16)"}},
-      {kEWX_POWEROFF | kEWX_FORCE, true, {"PowerOffWithFlags(16)"}},
+      {kEWX_SHUTDOWN | kEWX_FORCE, true, {"PowerOff(false)"}},
+      {kEWX_REBOOT | kEWX_FORCE, true, {"Reboot(false)"}},
+      {kEWX_POWEROFF | kEWX_FORCE, true, {"PowerOff(false)"}},
       {kEWX_LOGOFF, true, {SessionLookup(), "TerminateSession(c1)"}},
       {kEWX_LOGOFF | kEWX_FORCE, true, {SessionLookup(), "TerminateSession(c1)"}},
   });
@@ -188,22 +190,24 @@ TEST_F(LogindTest, StrongestActionWins) {
       {kEWX_SHUTDOWN | kEWX_POWEROFF, true, {"PowerOff(false)"}},
       {kEWX_REBOOT | kEWX_POWEROFF, true, {"Reboot(false)"}},
       {kEWX_SHUTDOWN | kEWX_REBOOT | kEWX_POWEROFF, true, {"Reboot(false)"}},
-      {kEWX_SHUTDOWN | kEWX_POWEROFF | kEWX_FORCE, true, {"PowerOffWithFlags(16)"}},
-      {kEWX_SHUTDOWN | kEWX_REBOOT | kEWX_POWEROFF | kEWX_FORCE, true, {"RebootWithFlags(16)"}},
+      {kEWX_SHUTDOWN | kEWX_POWEROFF | kEWX_FORCE, true, {"PowerOff(false)"}},
+      {kEWX_SHUTDOWN | kEWX_REBOOT | kEWX_POWEROFF | kEWX_FORCE, true, {"Reboot(false)"}},
   });
 }
 
-TEST_F(LogindTest, ShutdownBlockRefusesUnforcedRequestsAndLetsForcedOnesThrough) {
+// A shutdown inhibitor holds off the machine's end, never a session's: logind applies none to a
+// log off, forced or not.
+TEST_F(LogindTest, ShutdownBlockRefusesUnforcedPowerActionsOnlyAndLeavesForcedOnesToLogind) {
   ASSERT_TRUE(logind->SetStringProperty(kManager, "BlockInhibited", "sleep:shutdown"));
   ExpectRequests({
       // Only asked who blocks, to tell the user.
       {kEWX_SHUTDOWN, false, {"ListInhibitors()"}},
       {kEWX_REBOOT, false, {"ListInhibitors()"}},
       {kEWX_POWEROFF, false, {"ListInhibitors()"}},
-      {kEWX_LOGOFF, false, {"ListInhibitors()"}},
-      {kEWX_SHUTDOWN | kEWX_FORCE, true, {"PowerOffWithFlags(16)"}},
-      {kEWX_REBOOT | kEWX_FORCE, true, {"RebootWithFlags(16)"}},
-      {kEWX_POWEROFF | kEWX_FORCE, true, {"PowerOffWithFlags(16)"}},
+      {kEWX_LOGOFF, true, {SessionLookup(), "TerminateSession(c1)"}},
+      {kEWX_SHUTDOWN | kEWX_FORCE, true, {"PowerOff(false)"}},
+      {kEWX_REBOOT | kEWX_FORCE, true, {"Reboot(false)"}},
+      {kEWX_POWEROFF | kEWX_FORCE, true, {"PowerOff(false)"}},
       {kEWX_LOGOFF | kEWX_FORCE, true, {SessionLookup(), "TerminateSession(c1)"}},
   });
 }
@@ -227,26 +231,103 @@ TEST_F(LogindTest, OtherBlockInhibitorsDoNotRefuse) {
   });
 }
 
-TEST_F(LogindTest, ForcedRequestTakesThePlainFormWhereLogindKnowsNoFlags) {
-  ASSERT_TRUE(PrepareLogind(false));
-  ExpectRequests({{kEWX_REBOOT | kEWX_FORCE, true, {"Reboot(false)"}}});
+// systemd 252 answers the skip-inhibitors flag with "Invalid flags parameter"; its plain call is
+// the forced one (the user's own inhibitors passed over, polkit asked for another user's). The
+// flag goes only to a logind of systemd 256 or later, as the service manager beside it tells.
+TEST_F(LogindTest, ForcedRequestTakesTheFormThatLogindsVersionKnows) {
+  DbusMockProcess systemd(systemBus_->address(),
+                          {"--system", "org.freedesktop.systemd1", "/org/freedesktop/systemd1",
+                           "org.freedesktop.systemd1.Manager"},
+                          "org.freedesktop.systemd1");
+  ASSERT_TRUE(systemd.running());
+  MockControl manager(systemBus_->address(), "org.freedesktop.systemd1",
+                      "/org/freedesktop/systemd1");
+  struct Case {
+    const char* version;  // nullptr: no Version property
+    Calls calls;
+  };
+  const Case cases[] = {
+      {nullptr, {"PowerOff(false)"}},          {"252.39-1~deb12u2", {"PowerOff(false)"}},
+      {"255.4-1ubuntu8", {"PowerOff(false)"}}, {"256.7-2", {"PowerOffWithFlags(16)"}},
+      {"v257", {"PowerOffWithFlags(16)"}},     {"unknown", {"PowerOff(false)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version != nullptr ? c.version : "no version");
+    ASSERT_TRUE(manager.Reset());
+    if (c.version != nullptr) {
+      ASSERT_TRUE(
+          manager.AddStringProperty("org.freedesktop.systemd1.Manager", "Version", c.version));
+    }
+    ExpectRequests({{kEWX_POWEROFF | kEWX_FORCE, true, c.calls}});
+  }
 
-  // Older logind has the call but rejects flags it does not know.
-  ASSERT_TRUE(logind->AddMethod("PowerOffWithFlags", "t", "",
+  // A logind that claims the version and still rejects the flag gets the plain call after it.
+  ASSERT_TRUE(manager.Reset());
+  ASSERT_TRUE(manager.AddStringProperty("org.freedesktop.systemd1.Manager", "Version", "256.7"));
+  ASSERT_TRUE(logind->AddMethod("RebootWithFlags", "t", "",
                                 Raise("org.freedesktop.DBus.Error.InvalidArgs")));
-  ExpectRequests(
-      {{kEWX_POWEROFF | kEWX_FORCE, true, {"PowerOffWithFlags(16)", "PowerOff(false)"}}});
+  ExpectRequests({{kEWX_REBOOT | kEWX_FORCE, true, {"RebootWithFlags(16)", "Reboot(false)"}}});
+}
+
+// Forced, the user may power off, and logind (polkit) did not let another user's program be
+// passed over: the refusal names that program and who may override it, not the user's right.
+TEST_F(LogindTest, ForcedRefusalNamesTheProgramThatBlocksAndWhoMayOverrideIt) {
+  const auto reason = [this] { return power.FormatMessageA(power.GetLastError()); };
+  const std::uint32_t me = getuid();
+  const std::uint32_t other = me == 0 ? 1000 : 0;
+  const auto inhibitor = [](const char* who, const char* why, std::uint32_t uid) {
+    return "('shutdown', '" + std::string(who) + "', '" + why + "', 'block', " +
+           std::to_string(uid) + ", 42)";
+  };
+  ASSERT_TRUE(logind->AddMethod(
+      "PowerOff", "b", "",
+      "raise dbus.exceptions.DBusException('Interactive authentication required.', "
+      "name='org.freedesktop.DBus.Error.InteractiveAuthorizationRequired')"));
+
+  // No block inhibitor: the user's own right was what logind refused.
+  EXPECT_FALSE(Ask(power, kEWX_POWEROFF | kEWX_FORCE));
+  EXPECT_EQ(reason(), "this user is not allowed to (Interactive authentication required)");
+
+  ASSERT_TRUE(logind->SetStringProperty(kManager, "BlockInhibited", "shutdown"));
+  struct Case {
+    std::string inhibitors;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"[" + inhibitor("Mine", "Editing", me) + ", " +
+           inhibitor("RootBackup", "Backing up", other) + "]",
+       "another program blocks it (RootBackup: Backing up), and only an administrator may "
+       "override it"},
+      {"[" + inhibitor("Mine", "Editing", me) + "]",
+       "another program blocks it (Mine: Editing), and only an administrator may override it"},
+      {"[]", "another program blocks it, and only an administrator may override it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.inhibitors);
+    ASSERT_TRUE(logind->AddMethod("ListInhibitors", "", "a(ssssuu)", "ret = " + c.inhibitors));
+    ASSERT_TRUE(logind->ClearCalls());
+    EXPECT_FALSE(Ask(power, kEWX_POWEROFF | kEWX_FORCE));
+    EXPECT_EQ(reason(), c.reason);
+    EXPECT_EQ(logind->Calls(), (Calls{"PowerOff(false)", "ListInhibitors()"}));
+  }
+
+  // A refusal for another reason is told as it is, block or not.
+  ASSERT_TRUE(
+      logind->AddMethod("Reboot", "b", "", Raise("org.freedesktop.login1.OperationInProgress")));
+  EXPECT_FALSE(Ask(power, kEWX_REBOOT | kEWX_FORCE));
+  EXPECT_EQ(reason(),
+            "the login manager said no (refused, org.freedesktop.login1.OperationInProgress)");
 }
 
 TEST_F(LogindTest, RefusalByLogindIsAFailureWithoutFurtherTries) {
-  ASSERT_TRUE(logind->AddMethod("RebootWithFlags", "t", "",
-                                Raise("org.freedesktop.DBus.Error.AccessDenied")));
+  ASSERT_TRUE(
+      logind->AddMethod("Reboot", "b", "", Raise("org.freedesktop.DBus.Error.AccessDenied")));
   ASSERT_TRUE(
       logind->AddMethod("PowerOff", "b", "", Raise("org.freedesktop.DBus.Error.AccessDenied")));
   ASSERT_TRUE(logind->AddMethod("TerminateSession", "s", "",
                                 Raise("org.freedesktop.DBus.Error.AccessDenied")));
   ExpectRequests({
-      {kEWX_REBOOT | kEWX_FORCE, false, {"RebootWithFlags(16)"}},
+      {kEWX_REBOOT | kEWX_FORCE, false, {"Reboot(false)"}},
       {kEWX_SHUTDOWN, false, {"PowerOff(false)"}},
       {kEWX_LOGOFF, false, {SessionLookup(), "TerminateSession(c1)"}},
   });
@@ -383,8 +464,6 @@ TEST_F(LogindTest, RefusalSaysWhyInAUsersWords) {
                         "('idle', 'Player', 'Playing', 'block', 1000, 43)]"));
   EXPECT_FALSE(Ask(power, kEWX_POWEROFF));
   EXPECT_EQ(reason(), "another program blocks it (Backup: Backing up)");
-  EXPECT_FALSE(Ask(power, kEWX_LOGOFF));
-  EXPECT_EQ(reason(), "another program blocks it (Backup: Backing up)");
   ASSERT_TRUE(logind->SetStringProperty(kManager, "BlockInhibited", ""));
 
   // The system's policy says no.
@@ -394,8 +473,15 @@ TEST_F(LogindTest, RefusalSaysWhyInAUsersWords) {
       "name='org.freedesktop.DBus.Error.AccessDenied')"));
   EXPECT_FALSE(Ask(power, kEWX_POWEROFF));
   EXPECT_EQ(reason(), "this user is not allowed to (Operation not permitted for this user)");
-  ASSERT_TRUE(logind->AddMethod("RebootWithFlags", "t", "",
-                                Raise("org.freedesktop.login1.OperationInProgress")));
+  // polkit's words end in a full stop, which the sentence around them has already.
+  ASSERT_TRUE(logind->AddMethod(
+      "PowerOff", "b", "",
+      "raise dbus.exceptions.DBusException('Interactive authentication required. ', "
+      "name='org.freedesktop.DBus.Error.InteractiveAuthorizationRequired')"));
+  EXPECT_FALSE(Ask(power, kEWX_POWEROFF));
+  EXPECT_EQ(reason(), "this user is not allowed to (Interactive authentication required)");
+  ASSERT_TRUE(
+      logind->AddMethod("Reboot", "b", "", Raise("org.freedesktop.login1.OperationInProgress")));
   EXPECT_FALSE(Ask(power, kEWX_REBOOT | kEWX_FORCE));
   EXPECT_EQ(reason(),
             "the login manager said no (refused, org.freedesktop.login1.OperationInProgress)");
@@ -445,7 +531,7 @@ TEST_F(LogindTest, LateAnswerIsHeardNotCalledRefused) {
   const Case cases[] = {
       {"power off, yes after 3 s", "PowerOff", "b", kEWX_POWEROFF, "import time; time.sleep(3)",
        true, ""},
-      {"forced reboot, yes after 3 s", "RebootWithFlags", "t", kEWX_REBOOT | kEWX_FORCE,
+      {"forced reboot, yes after 3 s", "Reboot", "b", kEWX_REBOOT | kEWX_FORCE,
        "import time; time.sleep(3)", true, ""},
       {"power off, no after 3 s", "PowerOff", "b", kEWX_POWEROFF,
        "import time; time.sleep(3); " + Raise("org.freedesktop.DBus.Error.AccessDenied"), false,
@@ -493,7 +579,7 @@ TEST_F(LogindTest, FrozenLogindIsToldNotInTimeOrAwaited) {
   }
   frozen.Resume();
   EXPECT_TRUE(AwaitAnswer(power));
-  EXPECT_EQ(logind->Calls(), Calls{"RebootWithFlags(16)"});
+  EXPECT_EQ(logind->Calls(), Calls{"Reboot(false)"});
 }
 
 // Without logind on a bus that answers, the user reads that it is not running, forced or not.
@@ -529,6 +615,81 @@ TEST_F(LogindTest, StoppedBusDaemonHoldsNothingUp) {
   EXPECT_EQ(power.FormatMessageA(power.GetLastError()), "the login manager cannot be reached");
   stopped.Resume();
   EXPECT_EQ(logind->Calls(), Calls{});
+}
+
+// Once the request has gone out, a bus or a logind that goes away leaves it received with its
+// answer lost: never a refusal, since the system may still act, and no second request may
+// follow it. Each case has a bus and a logind of its own, since it ends one of them.
+TEST(LinuxPowerAnswerLostTest, BusOrLogindGoneAfterTheRequestIsNoRefusal) {
+  if (!DbusToolsInstalled()) GTEST_SKIP() << "dbus-daemon or python3-dbusmock is not installed";
+  unsetenv("VELTRANE_DRY_RUN");
+  unsetenv("XDG_SESSION_ID");
+  struct Case {
+    const char* name;
+    const char* member;
+    const char* signature;
+    std::uint32_t flags;
+    // What the method does, given the bus daemon's pid.
+    std::string (*code)(pid_t bus);
+    bool lost;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"logind killed while asked to power off", "PowerOff", "b", kEWX_POWEROFF,
+       [](pid_t) -> std::string {
+         return "import os, signal; os.kill(os.getpid(), signal.SIGKILL)";
+       },
+       true, "the login manager left without answering"},
+      {"bus killed while logind is asked to reboot", "Reboot", "b", kEWX_REBOOT | kEWX_FORCE,
+       [](pid_t bus) {
+         return "import os, signal, time; os.kill(" + std::to_string(bus) +
+                ", signal.SIGKILL); time.sleep(1)";
+       },
+       true, "the connection to the login manager was lost before it answered"},
+      {"logind killed while asked to end the session", "TerminateSession", "s", kEWX_LOGOFF,
+       [](pid_t) -> std::string {
+         return "import os, signal; os.kill(os.getpid(), signal.SIGKILL)";
+       },
+       true, "the login manager left without answering"},
+      {"a refusal is still one", "PowerOff", "b", kEWX_POWEROFF,
+       [](pid_t) { return Raise("org.freedesktop.DBus.Error.AccessDenied"); }, false,
+       "this user is not allowed to (refused)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty());
+    DbusMockProcess logind(bus.address(), {"--template", "logind", "--system"},
+                           "org.freedesktop.login1");
+    ASSERT_TRUE(logind.running());
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.address().c_str(), 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", kNowhere, 1);
+    {
+      MockControl control(bus.address(), "org.freedesktop.login1", "/org/freedesktop/login1");
+      ASSERT_TRUE(control.AddStringProperty(kManager, "BlockInhibited", ""));
+      ASSERT_TRUE(control.AddMethod("GetSessionByPID", "u", "o",
+                                    Answer("/org/freedesktop/login1/session/c1")));
+      ASSERT_TRUE(control.AddSession("c1", "seat0", 1000, "tester"));
+      ASSERT_TRUE(control.AddMethod(c.member, c.signature, "", c.code(bus.pid())));
+    }
+    LinuxPower power;
+    EXPECT_FALSE(Ask(power, c.flags));
+    if (!c.lost) {
+      EXPECT_NE(power.GetLastError(), kERROR_CONNECTION_ABORTED);
+      EXPECT_EQ(power.FormatMessageA(power.GetLastError()), c.reason);
+      continue;
+    }
+    ASSERT_EQ(power.GetLastError(), kERROR_CONNECTION_ABORTED);
+    EXPECT_EQ(power.FormatMessageA(power.GetLastError()), c.reason);
+    // It stays so, and nothing else may be asked while the system may still act.
+    EXPECT_FALSE(power.GetExitRequestResult());
+    EXPECT_EQ(power.GetLastError(), kERROR_CONNECTION_ABORTED);
+    EXPECT_FALSE(power.ExitWindowsEx(kEWX_LOGOFF, 0));
+    EXPECT_EQ(power.FormatMessageA(power.GetLastError()),
+              "an earlier request has not been answered yet");
+  }
+  setenv("DBUS_SYSTEM_BUS_ADDRESS", kNowhere, 1);
+  setenv("DBUS_SESSION_BUS_ADDRESS", kNowhere, 1);
 }
 
 // The logind suite plus a private session bus on which a GNOME session manager answers.
@@ -595,6 +756,34 @@ TEST_F(SessionManagerLogoutTest, RefusalByTheSessionManagerIsNotOverridden) {
   ASSERT_TRUE(gnome->AddMethod("Logout", "u", "", Raise("org.gnome.SessionManager.NotInRunning")));
   EXPECT_FALSE(Ask(power, kEWX_LOGOFF));
   EXPECT_EQ(gnome->Calls(), Calls{"Logout(1)"});
+  EXPECT_EQ(logind->Calls(), Calls{});
+}
+
+// Xfce's Logout(show_dialog, allow_save): no dialog, and the session saved as the user's own
+// setting says (Veltrane itself asks its session manager never to restart it). A manager that
+// goes away after the request leaves it with its answer lost: logind is not asked besides.
+TEST_F(LogindTest, XfceLogOffAsksWithoutADialogAndALostAnswerIsNoRefusal) {
+  PrivateBus sessionBus;
+  ASSERT_FALSE(sessionBus.address().empty());
+  DbusMockProcess xfce(sessionBus.address(),
+                       {"--session", "org.xfce.SessionManager", "/org/xfce/SessionManager",
+                        "org.xfce.Session.Manager"},
+                       "org.xfce.SessionManager");
+  ASSERT_TRUE(xfce.running());
+  setenv("DBUS_SESSION_BUS_ADDRESS", sessionBus.address().c_str(), 1);
+  MockControl manager(sessionBus.address(), "org.xfce.SessionManager", "/org/xfce/SessionManager");
+  ASSERT_TRUE(manager.AddMethod("Logout", "bb", "", ""));
+  ASSERT_TRUE(manager.ClearCalls());
+  EXPECT_TRUE(Ask(power, kEWX_LOGOFF));
+  EXPECT_EQ(manager.Calls(), Calls{"Logout(false, true)"});
+  EXPECT_EQ(logind->Calls(), Calls{});
+
+  ASSERT_TRUE(manager.AddMethod("Logout", "bb", "",
+                                "import os, signal; os.kill(os.getpid(), signal.SIGKILL)"));
+  EXPECT_FALSE(Ask(power, kEWX_LOGOFF));
+  EXPECT_EQ(power.GetLastError(), kERROR_CONNECTION_ABORTED);
+  EXPECT_EQ(power.FormatMessageA(power.GetLastError()),
+            "the session manager left without answering");
   EXPECT_EQ(logind->Calls(), Calls{});
 }
 

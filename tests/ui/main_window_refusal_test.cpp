@@ -54,16 +54,17 @@ TEST_F(MainWindowTest, RefusedActionUnlocksTheWindowAndTellsWhyWithoutABox) {
 
 // A system that has not answered yet has not refused: the window stays locked with the clock
 // going, Exit in place of Abort (ending now does not withdraw the request), a notice without
-// Abort says so once; a late yes ends the run.
+// Abort says so once when ten seconds have gone by; a late yes ends the run.
 TEST_F(MainWindowTest, UnansweredRequestKeepsTheClockAndNeverOffersAbort) {
   alarm.PutProgram(2, ShutDownDueAt(2, 12, 0, 1));
-  fake.lateExitAnswer = FakeSystem::LateExitAnswer{4, true};
+  fake.lateExitAnswer = FakeSystem::LateExitAnswer{13, true};
   Start();
   const widgets::Font exitFont = window.SpeedButton6.GetFont();
 
   Wait(3500);  // due at 12:00:00, counted down, asked at 12:00:02
   ASSERT_EQ(fake.exitRequests, std::vector<std::uint32_t>{kEWX_SHUTDOWN});
   EXPECT_EQ(window.SpeedButton6.Caption(), "E&xit") << "no Abort once the request is out";
+  const std::size_t beforeLooks = app.notices.size();
   Wait(1000);  // first look at 12:00:03
   ASSERT_EQ(fake.exitRequests, std::vector<std::uint32_t>{kEWX_SHUTDOWN});
   EXPECT_FALSE(app.Terminated());
@@ -73,6 +74,9 @@ TEST_F(MainWindowTest, UnansweredRequestKeepsTheClockAndNeverOffersAbort) {
   EXPECT_EQ(window.Caption(), "Shut down: asked, no answer yet");
   EXPECT_EQ(window.SpeedButton6.Caption(), "E&xit");
   EXPECT_EQ(window.SpeedButton6.GetFont().color, exitFont.color);
+  Wait(8000);  // looks until 12:00:11
+  EXPECT_EQ(app.notices.size(), beforeLooks) << "a wait nobody notices is not told";
+  Wait(1000);  // 12:00:12, ten seconds after the request
   EXPECT_EQ(app.notices.back(), std::string(kTitle) +
                                     ": Shut down: asked, no answer yet \u2014 shutdown program "
                                     "2. The system may still do it; a refusal will be told here.");

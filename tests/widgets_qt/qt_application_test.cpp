@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QSessionManager>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -94,6 +95,19 @@ class QtApplicationTest : public QObject {
     app_->Run(form);
     QCOMPARE(queries, 1);
     QVERIFY(app_->Terminated());
+  }
+
+  // The autostart entry starts Veltrane at every logon: a session manager that restored it too
+  // (xfce4-session after a log off that saved the session) would start a second copy.
+  void theSessionManagerIsToldNeverToRestartIt() {
+    auto* manager = qApp->findChild<QSessionManager*>();
+    QVERIFY2(manager != nullptr, "Qt made no session manager");
+    for (const auto request :
+         {&QGuiApplication::commitDataRequest, &QGuiApplication::saveStateRequest}) {
+      manager->setRestartHint(QSessionManager::RestartIfRunning);
+      (qApp->*request)(*manager);
+      QCOMPARE(manager->restartHint(), QSessionManager::RestartNever);
+    }
   }
 
   void timersKeepTickingInAModalLoop() {

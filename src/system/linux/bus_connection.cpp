@@ -112,14 +112,64 @@ BusMessagePtr NewBusMethodCall(sd_bus* bus, const BusMethod& method, BusActivati
   return owned;
 }
 
+namespace {
+
+// The reply of a request, filled in by the bus library when it comes or when the connection
+// ends without it.
+struct AwaitedReply {
+  BusReply reply;
+  bool done = false;
+};
+
+int ReceiveReply(sd_bus_message* message, void* userdata, sd_bus_error*) {
+  auto& awaited = *static_cast<AwaitedReply*>(userdata);
+  awaited.done = true;
+  if (const sd_bus_error* error = sd_bus_message_get_error(message)) {
+    NoteFailure(awaited.reply, -EIO, *error);
+  } else {
+    awaited.reply.message.reset(sd_bus_message_ref(message));
+  }
+  return 1;
+}
+
+// A request is written out first and only then awaited, without a bound: what became of it
+// after it went out is not a refusal, whatever the connection does.
+BusReply SendRequest(sd_bus* bus, sd_bus_message* call) {
+  AwaitedReply awaited;
+  sd_bus_slot* raw = nullptr;
+  // UINT64_MAX: no timeout at all.
+  if (sd_bus_call_async(bus, &raw, call, ReceiveReply, &awaited, UINT64_MAX) < 0) return {};
+  const std::unique_ptr<sd_bus_slot, decltype(&sd_bus_slot_unref)> slot(raw, &sd_bus_slot_unref);
+  if (sd_bus_flush(bus) < 0) return {};
+  awaited.reply.sent = true;
+  while (!awaited.done) {
+    int status = sd_bus_process(bus, nullptr);
+    if (status > 0) continue;
+    if (status == 0) status = sd_bus_wait(bus, UINT64_MAX);
+    if (status < 0 && !awaited.done) {
+      awaited.reply.errorName = SD_BUS_ERROR_DISCONNECTED;
+      awaited.reply.errorMessage = std::strerror(-status);
+      break;
+    }
+  }
+  // The bus library answers a call it can no longer send or receive with NoReply as well: the
+  // connection, not the service, is what went away.
+  if (!awaited.reply && sd_bus_is_open(bus) <= 0) {
+    awaited.reply.errorName = SD_BUS_ERROR_DISCONNECTED;
+    awaited.reply.errorMessage = "the connection was closed";
+  }
+  return std::move(awaited.reply);
+}
+
+}  // namespace
+
 BusReply SendBusMethodCall(sd_bus* bus, BusMessagePtr call, BusWait wait) {
+  if (wait == BusWait::kRequest) return SendRequest(bus, call.get());
   BusErrorHolder error;
   sd_bus_message* reply = nullptr;
   BusReply result;
-  // UINT64_MAX: no timeout at all.
-  const std::uint64_t timeout =
-      wait == BusWait::kRequest ? UINT64_MAX : kBusCallTimeoutMicroseconds;
-  const int status = sd_bus_call(bus, call.get(), timeout, &error.error, &reply);
+  const int status =
+      sd_bus_call(bus, call.get(), kBusCallTimeoutMicroseconds, &error.error, &reply);
   if (status < 0) {
     NoteFailure(result, status, error.error);
     return result;
@@ -165,6 +215,16 @@ bool IsAbsent(const BusReply& reply) {
   return false;
 }
 
+bool IsNotAllowed(const BusReply& reply) {
+  static constexpr std::array<std::string_view, 3> kNotAllowed = {
+      "org.freedesktop.DBus.Error.AccessDenied", "org.freedesktop.PolicyKit1.Error.NotAuthorized",
+      "org.freedesktop.DBus.Error.InteractiveAuthorizationRequired"};
+  for (std::string_view name : kNotAllowed) {
+    if (reply.errorName == name) return true;
+  }
+  return false;
+}
+
 std::string DescribeBusRefusal(const BusReply& reply, const std::string& service) {
   if (reply.errorName.empty()) return service + " could not be asked";
   if (IsUnanswered(reply)) return service + " did not answer in time";
@@ -172,19 +232,22 @@ std::string DescribeBusRefusal(const BusReply& reply, const std::string& service
       reply.errorName == "org.freedesktop.DBus.Error.NameHasNoOwner") {
     return service + " is not running";
   }
-  static constexpr std::array<std::string_view, 3> kNotAllowed = {
-      "org.freedesktop.DBus.Error.AccessDenied", "org.freedesktop.PolicyKit1.Error.NotAuthorized",
-      "org.freedesktop.DBus.Error.InteractiveAuthorizationRequired"};
   std::string detail = reply.errorMessage.empty() ? reply.errorName : reply.errorMessage;
-  for (std::string_view name : kNotAllowed) {
-    if (reply.errorName == name) return "this user is not allowed to (" + detail + ")";
-  }
+  // The words go inside parentheses of a sentence that has its own full stop.
+  while (!detail.empty() && (detail.back() == '.' || detail.back() == ' ')) detail.pop_back();
+  if (IsNotAllowed(reply)) return "this user is not allowed to (" + detail + ")";
   if (detail != reply.errorName) detail += ", " + reply.errorName;
   return service + " said no (" + detail + ")";
 }
 
 bool IsUnanswered(const BusReply& reply) {
   return reply.errorName == SD_BUS_ERROR_NO_REPLY || reply.errorName == SD_BUS_ERROR_TIMEOUT;
+}
+
+bool IsAnswerLost(const BusReply& reply) {
+  if (!reply.sent || reply) return false;
+  return reply.errorName.empty() || IsUnanswered(reply) ||
+         reply.errorName == SD_BUS_ERROR_DISCONNECTED;
 }
 
 sd_bus* BusConnections::System() {

@@ -35,6 +35,8 @@ struct BusReply {
   BusMessagePtr message;  // null on failure
   std::string errorName;  // empty when the call failed before reaching the bus
   std::string errorMessage;
+  // Whether the whole call was written to the bus: from then on the service may have it.
+  bool sent = false;
   explicit operator bool() const { return message != nullptr; }
 };
 
@@ -79,6 +81,13 @@ std::optional<std::string> ReadStringProperty(sd_bus* bus, const std::string& se
 bool IsAbsent(const BusReply& reply);
 // Whether the call got no answer in time.
 bool IsUnanswered(const BusReply& reply);
+// Whether a request went out and its answer was lost: the bus went away, or the service left it
+// without an answer. The service may have had it and may still carry it out, so this is no
+// refusal. An error the service or the bus itself answered (not running, not allowed) is one.
+bool IsAnswerLost(const BusReply& reply);
+
+// Whether the service said the caller may not do it (policy, polkit).
+bool IsNotAllowed(const BusReply& reply);
 
 // Why a call failed, in a user's words; service names who was asked ("the login manager").
 std::string DescribeBusRefusal(const BusReply& reply, const std::string& service);

@@ -33,4 +33,16 @@ std::string_view DescribeExitAction(ExitAction action) {
   return "log off";
 }
 
+ExitOutcome RequestOutcome(const BusReply& reply, BusConnections& buses, const char* service) {
+  if (reply) return ExitOutcome::kDone;
+  if (IsAnswerLost(reply)) {
+    buses.NoteRefusal(IsUnanswered(reply) ? std::string(service) + " left without answering"
+                                          : "the connection to " + std::string(service) +
+                                                " was lost before it answered");
+    return ExitOutcome::kAnswerLost;
+  }
+  buses.NoteRefusal(DescribeBusRefusal(reply, service));
+  return ExitOutcome::kFailed;
+}
+
 }  // namespace veltrane

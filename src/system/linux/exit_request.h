@@ -23,10 +23,15 @@ ExitRequest DecodeExitFlags(std::uint32_t flags);
 std::string_view DescribeExitAction(ExitAction action);
 
 enum class ExitOutcome {
-  kDone,      // the request was accepted
-  kFailed,    // the request was refused or could not be sent
-  kPassedOn,  // this way does not serve the request here; the next one may
+  kDone,        // the request was accepted
+  kFailed,      // the request was refused or could not be sent
+  kPassedOn,    // this way does not serve the request here; the next one may
+  kAnswerLost,  // the request went out and its answer was lost: the system may still act
 };
+
+// What the answer to a request that was sent makes of it; a refusal notes why, in the words of
+// service ("the login manager").
+ExitOutcome RequestOutcome(const BusReply& reply, BusConnections& buses, const char* service);
 
 // One way of ending the session or the machine.
 class ExitStrategy {

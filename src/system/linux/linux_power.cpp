@@ -20,6 +20,7 @@ struct LinuxPower::Answer {
   std::mutex mutex;
   bool answered = false;
   bool accepted = false;
+  bool lost = false;  // answered, but only that the answer will never come
   std::string refusal;
 };
 
@@ -55,6 +56,7 @@ std::vector<std::unique_ptr<ExitStrategy>> ExitStrategies() {
 void SendRequest(const ExitRequest& request, BusAddresses addresses,
                  const std::shared_ptr<LinuxPower::Answer>& answer) {
   bool accepted = false;
+  bool lost = false;
   std::string refusal;
   try {
     BusConnections buses(std::move(addresses));
@@ -63,6 +65,7 @@ void SendRequest(const ExitRequest& request, BusAddresses addresses,
       const ExitOutcome outcome = strategy->Attempt(request, buses);
       if (outcome == ExitOutcome::kPassedOn) continue;
       accepted = outcome == ExitOutcome::kDone;
+      lost = outcome == ExitOutcome::kAnswerLost;
       if (!accepted) refusal = buses.Refusal().empty() ? "no reason given" : buses.Refusal();
       decided = true;
       break;
@@ -75,6 +78,7 @@ void SendRequest(const ExitRequest& request, BusAddresses addresses,
   }
   const std::lock_guard<std::mutex> lock(answer->mutex);
   answer->accepted = accepted;
+  answer->lost = lost;
   answer->refusal = std::move(refusal);
   answer->answered = true;
 }
@@ -123,7 +127,8 @@ bool LinuxPower::ExitWindowsEx(std::uint32_t flags, std::uint32_t) {
     }
     if (pending_) {
       const std::lock_guard<std::mutex> lock(pending_->mutex);
-      if (!pending_->answered) return Fail("an earlier request has not been answered yet");
+      if (!pending_->answered || pending_->lost)
+        return Fail("an earlier request has not been answered yet");
     }
     auto answer = std::make_shared<Answer>();
     // The environment is read here, on the caller's thread, once.
@@ -142,6 +147,8 @@ bool LinuxPower::GetExitRequestResult() {
   {
     const std::lock_guard<std::mutex> lock(pending_->mutex);
     if (!pending_->answered) return FailWith(kERROR_IO_INCOMPLETE, "asked, no answer yet");
+    // Kept: the system may still carry the request out, so no other may follow it.
+    if (pending_->lost) return FailWith(kERROR_CONNECTION_ABORTED, pending_->refusal);
     accepted = pending_->accepted;
     refusal = std::move(pending_->refusal);
   }

@@ -35,7 +35,8 @@ class LinuxPower {
   // kERROR_IO_PENDING once it is on its way.
   bool ExitWindowsEx(std::uint32_t flags, std::uint32_t reserved);
   // The answer to the request on its way: true when accepted; false with kERROR_IO_INCOMPLETE
-  // while there is none yet, or with a refusal's code.
+  // while there is none yet, with kERROR_CONNECTION_ABORTED (from then on) when the request went
+  // out and its answer was lost, or with a refusal's code.
   bool GetExitRequestResult();
   // The code of the last refusal of the calls above.
   std::uint32_t GetLastError();

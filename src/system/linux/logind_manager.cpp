@@ -1,5 +1,8 @@
 #include "system/linux/logind_manager.h"
 
+#include <unistd.h>
+
+#include <cctype>
 #include <utility>
 
 namespace veltrane {
@@ -34,10 +37,11 @@ std::string DescribeUnknownBlock(const BusReply& failure) {
   return DescribeBusRefusal(failure, kLogindWords);
 }
 
-// Why a request that a block inhibitor on what holds off is refused: "another program blocks
-// it (Who: why; ...)", with the programs logind names.
-std::string DescribeBlock(sd_bus* bus, std::string_view what) {
+// The block inhibitors on what, as "Who: why; ...". Those of user skipUid are left out where
+// others hold one too.
+std::string BlockHolders(sd_bus* bus, std::string_view what, std::optional<uid_t> skipUid) {
   std::string holders;
+  std::string own;
   const BusReply reply = CallBusMethod(bus, LogindManagerMethod("ListInhibitors"),
                                        BusActivation::kAllowed, BusWait::kQuestion, "");
   sd_bus_message* message = reply.message.get();
@@ -58,10 +62,17 @@ std::string DescribeBlock(sd_bus* bus, std::string_view what) {
         rest.remove_prefix(colon + 1);
       }
       if (!matches) continue;
-      if (!holders.empty()) holders += "; ";
-      holders += std::string(who) + ": " + why;
+      std::string& list = skipUid && uid == *skipUid ? own : holders;
+      if (!list.empty()) list += "; ";
+      list += std::string(who) + ": " + why;
     }
   }
+  return holders.empty() ? own : holders;
+}
+
+// Why a request that a block inhibitor on what holds off is refused: "another program blocks
+// it (Who: why; ...)", with the programs logind names.
+std::string DescribeBlock(const std::string& holders) {
   return holders.empty() ? "another program blocks it"
                          : "another program blocks it (" + holders + ")";
 }
@@ -72,8 +83,37 @@ std::optional<std::string> ShutdownBlockRefusal(sd_bus* bus) {
   BusReply failure;
   const std::optional<bool> blocked = LogindBlocks(bus, "shutdown", failure);
   if (!blocked) return DescribeUnknownBlock(failure);
-  if (*blocked) return DescribeBlock(bus, "shutdown");
+  if (*blocked) return DescribeBlock(BlockHolders(bus, "shutdown", std::nullopt));
   return std::nullopt;
+}
+
+std::optional<std::string> ForcedBlockRefusal(sd_bus* bus) {
+  BusReply failure;
+  const std::optional<bool> blocked = LogindBlocks(bus, "shutdown", failure);
+  if (!blocked || !*blocked) return std::nullopt;
+  return DescribeBlock(BlockHolders(bus, "shutdown", getuid())) +
+         ", and only an administrator may override it";
+}
+
+std::optional<int> SystemdVersion(sd_bus* bus) {
+  const std::optional<std::string> version =
+      ReadStringProperty(bus, "org.freedesktop.systemd1", "/org/freedesktop/systemd1",
+                         "org.freedesktop.systemd1.Manager", "Version");
+  if (!version) return std::nullopt;
+  // "252.39-1~deb12u2", "v256.7", "256~rc3": the first run of digits.
+  std::size_t start = 0;
+  while (start < version->size() &&
+         std::isdigit(static_cast<unsigned char>((*version)[start])) == 0)
+    ++start;
+  int major = 0;
+  std::size_t end = start;
+  for (; end < version->size() && end - start < 6 &&
+         std::isdigit(static_cast<unsigned char>((*version)[end])) != 0;
+       ++end) {
+    major = major * 10 + ((*version)[end] - '0');
+  }
+  if (end == start) return std::nullopt;
+  return major;
 }
 
 }  // namespace veltrane

@@ -35,12 +35,6 @@ ExitOutcome LogindSessionTermination::Attempt(const ExitRequest& request, BusCon
     buses.NoteRefusal(std::string(kLogindWords) + " cannot be reached");
     return ExitOutcome::kFailed;
   }
-  if (!request.forced) {
-    if (const std::optional<std::string> refusal = ShutdownBlockRefusal(bus)) {
-      buses.NoteRefusal(*refusal);
-      return ExitOutcome::kFailed;
-    }
-  }
   BusReply lookup;
   const std::optional<std::string> sessionId = OwnSessionId(bus, lookup);
   if (!sessionId) {
@@ -56,9 +50,7 @@ ExitOutcome LogindSessionTermination::Attempt(const ExitRequest& request, BusCon
   const BusReply reply =
       CallBusMethod(bus, LogindManagerMethod("TerminateSession"), BusActivation::kAllowed,
                     BusWait::kRequest, "s", sessionId->c_str());
-  if (reply) return ExitOutcome::kDone;
-  buses.NoteRefusal(DescribeBusRefusal(reply, kLogindWords));
-  return ExitOutcome::kFailed;
+  return RequestOutcome(reply, buses, kLogindWords);
 }
 
 }  // namespace veltrane

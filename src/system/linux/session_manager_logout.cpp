@@ -23,10 +23,8 @@ ExitOutcome SessionManagerLogout::Attempt(const ExitRequest& request, BusConnect
     return ExitOutcome::kFailed;
   }
   const BusReply reply = SendBusMethodCall(bus, std::move(call), BusWait::kRequest);
-  if (reply) return ExitOutcome::kDone;
   if (IsAbsent(reply)) return ExitOutcome::kPassedOn;
-  buses.NoteRefusal(DescribeBusRefusal(reply, "the session manager"));
-  return ExitOutcome::kFailed;
+  return RequestOutcome(reply, buses, "the session manager");
 }
 
 GnomeLogout::GnomeLogout()

@@ -120,10 +120,16 @@ QtApplication::QtApplication(int& argc, char** argv) {
   signals_ = std::make_unique<SignalBridge>([this](int) { CloseFromOutside(); });
 
   sessionHook_ = std::make_unique<QObject>();
+  // The session's autostart entry starts Veltrane; a session manager that also restored it
+  // would start a second copy at the next logon.
   QObject::connect(qApp, &QGuiApplication::commitDataRequest, sessionHook_.get(),
                    [this](QSessionManager& manager) {
+                     manager.setRestartHint(QSessionManager::RestartNever);
                      if (!QueryEndSession() && manager.allowsInteraction()) manager.cancel();
                    });
+  QObject::connect(
+      qApp, &QGuiApplication::saveStateRequest, sessionHook_.get(),
+      [](QSessionManager& manager) { manager.setRestartHint(QSessionManager::RestartNever); });
 }
 
 QtApplication::~QtApplication() {

@@ -6,7 +6,8 @@
 //
 // End of the run from outside: the desktop session's end (QGuiApplication::commitDataRequest)
 // asks the main form's OnCloseQuery and cancels the end when it refuses; the session manager
-// then quits the application, which ends Run. SIGTERM, SIGHUP and SIGINT are turned into
+// then quits the application, which ends Run. The session manager is told never to restart
+// Veltrane: its autostart entry starts it. SIGTERM, SIGHUP and SIGINT are turned into
 // events of the loop (a self-pipe read by a QSocketNotifier, see SignalBridge) and close the
 // main form as its close box does: OnCloseQuery, then the end.
 
