@@ -7,6 +7,7 @@
 #    warning box that names the file, and leaves the file as it was. An old settings file
 #    beside the program that cannot be read is named as well, and does not keep the user's
 #    own file from being saved.
+#    Nobody answers the box: "veltrane 1" counts down and asks (dry run) while it is open.
 # 2. A portable copy in a folder that takes no new file, with a settings file it may write
 #    beside it: the settings go to %APPDATA%\Veltrane, where the save can land.
 #
@@ -110,6 +111,38 @@ mkdir -p "$USERS_FILE"
 run_with_watcher folder
 expect_one_notice folder
 if [ -d "$USERS_FILE" ]; then pass "folder: still a folder"; else fail "folder: replaced"; fi
+
+# 1a'. The same start-up box left unanswered: the program run from the command line counts
+# down and asks all the same, and the run ends by itself with the box still open.
+wine "$BIN/box_watcher.exe" "Veltrane 2.0.2" 30 0 look >"$WORK/unanswered.boxes" 2>/dev/null &
+watcher=$!
+PIDS+=("$watcher")
+(cd "$APP" && exec env VELTRANE_DRY_RUN=1 wine ./veltrane.exe 1) >"$WORK/unanswered.out" \
+  2>"$WORK/unanswered.err" &
+program=$!
+PIDS+=("$program")
+if ended_within "$program" 30; then
+  pass "unanswered: the run ended by itself"
+else
+  fail "unanswered: the program waited for the box"
+  kill "$program" 2>/dev/null || true
+fi
+ended_within "$watcher" 10 || kill "$watcher" 2>/dev/null || true
+if grep -q "^box: The settings file .*VRN20\.VRN cannot be read" "$WORK/unanswered.boxes"; then
+  pass "unanswered: the box was up and nobody answered it"
+else
+  fail "unanswered: no box seen: $(cat "$WORK/unanswered.boxes")"
+fi
+if grep -q '^veltrane: dry run: ' "$WORK/unanswered.err"; then
+  pass "unanswered: asked: $(grep -m1 '^veltrane: dry run: ' "$WORK/unanswered.err")"
+else
+  fail "unanswered: nothing asked: $(cat "$WORK/unanswered.err")"
+fi
+if grep -q '^veltrane: The settings file .*cannot be read' "$WORK/unanswered.err"; then
+  pass "unanswered: the notice is on standard error"
+else
+  fail "unanswered: the notice is not on standard error"
+fi
 
 # 1b. The file held by another program without sharing.
 rm -rf "$USERS_FOLDER"

@@ -82,6 +82,7 @@ Win32Application::Win32Application(const std::string& className)
 
   balloons_ = std::make_unique<Win32TrayBalloons>(*this);
   SetNoticeChannel(balloons_.get());
+  modelessBoxes_ = std::make_unique<Win32ModelessBoxes>(window_, kModelessBoxClosed);
 }
 
 bool Win32Application::WakeRunningInstance(const std::string& className, const std::string& title,
@@ -96,6 +97,7 @@ bool Win32Application::WakeRunningInstance(const std::string& className, const s
 }
 
 Win32Application::~Win32Application() {
+  modelessBoxes_.reset();
   SetNoticeChannel(nullptr);
   balloons_.reset();
   if (tooltip_ != nullptr) DestroyWindow(tooltip_);
@@ -188,6 +190,15 @@ void Win32Application::ShowMessage(const std::string& text, const std::string& c
               MB_OK | modality | ToMessageBoxIcon(icon));
 }
 
+void Win32Application::OpenModelessMessage(const std::string& text, const std::string& caption,
+                                           MessageIcon icon) {
+  modelessBoxes_->Open(text, caption, ToMessageBoxIcon(icon));
+}
+
+void Win32Application::CloseModelessMessages() {
+  modelessBoxes_->CloseAll();
+}
+
 // A timer sleeping longer than a second is waiting for a moment on the wall clock: when the
 // clock is set, or the machine is back from a suspend, that moment may have come or moved, so
 // the timer ticks at once and its owner looks at the clock again.
@@ -239,6 +250,10 @@ LRESULT Win32Application::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case kTrayMessage:
       return TrayMessage(wParam, lParam);
+    case kModelessBoxClosed:
+      if (const std::string text = modelessBoxes_->Closed(lParam); !text.empty())
+        ModelessMessageClosed(text);
+      return 0;
     case WM_QUERYENDSESSION:
       return QueryEndSession() ? TRUE : FALSE;
     case WM_ENDSESSION:

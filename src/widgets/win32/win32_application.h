@@ -26,6 +26,7 @@
 #include "widgets/application.h"
 #include "widgets/win32/win32_api.h"
 #include "widgets/win32/win32_gdi.h"
+#include "widgets/win32/win32_modeless_boxes.h"
 
 namespace veltrane::widgets {
 
@@ -105,6 +106,7 @@ class Win32Application final : public Application {
   // Messages of our own.
   static constexpr UINT kFirstActivation = WM_APP + 1;
   static constexpr UINT kTrayMessage = WM_APP + 2;
+  static constexpr UINT kModelessBoxClosed = WM_APP + 3;
 
  protected:
   void TitleChanged() override;
@@ -120,6 +122,9 @@ class Win32Application final : public Application {
   void ModalEnded(Form& form) override;
   bool HelpFileExists(const std::string& path) const override;
   void ShowHelpFile(Form& owner, const std::string& path) override;
+  void OpenModelessMessage(const std::string& text, const std::string& caption,
+                           MessageIcon icon) override;
+  void CloseModelessMessages() override;
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -157,6 +162,7 @@ class Win32Application final : public Application {
   UINT_PTR nextTimer_ = 1;
   std::vector<std::pair<UINT, Win32Peer*>> trayIcons_;
   std::unique_ptr<NoticeChannel> balloons_;
+  std::unique_ptr<Win32ModelessBoxes> modelessBoxes_;
   bool beenInTheTray_ = false;
   UINT nextTrayIcon_ = 1;
   // Forms hidden by Minimize, shown again by Restore.
