@@ -128,8 +128,8 @@ check "the window shows the clock again" "no clock in the window" \
   wait_until 10 "the clock" idle_window "$P"
 W=$(idle_window "$P" || echo 0)
 before=$(caption_of "$W")
-sleep 1.5
-check "the clock ticks with the box open" "the caption stood at $before" caption_differs "$W" "$before"
+check "the clock ticks with the box open" "the caption stood at $before" \
+  wait_until 5 "the next second" caption_differs "$W" "$before"
 check "the run goes on" "the run ended" kill -0 "$P"
 check "the box is still open" "the box went" has_box "$P"
 stop_process "$P"
