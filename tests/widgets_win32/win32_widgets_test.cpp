@@ -110,11 +110,13 @@ class Win32WidgetsTest : public ::testing::Test {
 
   // Leaves the run when the handler is done, or after a bound.
   void RunFor(Form& main, UINT milliseconds) {
-    SetTimer(nullptr, 0, milliseconds, [](HWND, UINT, UINT_PTR id, DWORD) {
+    const UINT_PTR bound = SetTimer(nullptr, 0, milliseconds, [](HWND, UINT, UINT_PTR id, DWORD) {
       KillTimer(nullptr, id);
       PostQuitMessage(1);
     });
     app.Run(main);
+    // A run the handler ended leaves no bound behind to end the next test's run early.
+    KillTimer(nullptr, bound);
   }
 };
 

@@ -46,6 +46,21 @@ int DpiAwareScreenDpi() {
   return ScreenDpi();
 }
 
+// The same pictures as the message box's icons.
+LPCWSTR ToSystemIcon(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::Information:
+      return reinterpret_cast<LPCWSTR>(IDI_INFORMATION);
+    case MessageIcon::Warning:
+      return reinterpret_cast<LPCWSTR>(IDI_WARNING);
+    case MessageIcon::Error:
+      return reinterpret_cast<LPCWSTR>(IDI_ERROR);
+    case MessageIcon::None:
+      break;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 Win32Application::Win32Application(const std::string& className)
@@ -82,7 +97,8 @@ Win32Application::Win32Application(const std::string& className)
 
   balloons_ = std::make_unique<Win32TrayBalloons>(*this);
   SetNoticeChannel(balloons_.get());
-  modelessBoxes_ = std::make_unique<Win32ModelessBoxes>(window_, kModelessBoxClosed);
+  modelessBoxes_ = std::make_unique<Win32ModelessBoxes>(
+      [this](const std::string& text) { ModelessMessageClosed(text); });
 }
 
 bool Win32Application::WakeRunningInstance(const std::string& className, const std::string& title,
@@ -192,7 +208,7 @@ void Win32Application::ShowMessage(const std::string& text, const std::string& c
 
 void Win32Application::OpenModelessMessage(const std::string& text, const std::string& caption,
                                            MessageIcon icon) {
-  modelessBoxes_->Open(text, caption, ToMessageBoxIcon(icon));
+  modelessBoxes_->Open(text, caption, ToSystemIcon(icon));
 }
 
 void Win32Application::CloseModelessMessages() {
@@ -250,10 +266,6 @@ LRESULT Win32Application::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case kTrayMessage:
       return TrayMessage(wParam, lParam);
-    case kModelessBoxClosed:
-      if (const std::string text = modelessBoxes_->Closed(lParam); !text.empty())
-        ModelessMessageClosed(text);
-      return 0;
     case WM_QUERYENDSESSION:
       return QueryEndSession() ? TRUE : FALSE;
     case WM_ENDSESSION:

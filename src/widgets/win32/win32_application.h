@@ -106,7 +106,6 @@ class Win32Application final : public Application {
   // Messages of our own.
   static constexpr UINT kFirstActivation = WM_APP + 1;
   static constexpr UINT kTrayMessage = WM_APP + 2;
-  static constexpr UINT kModelessBoxClosed = WM_APP + 3;
 
  protected:
   void TitleChanged() override;
