@@ -30,9 +30,7 @@ TEST_F(MainWindowTest, AProgramRunsWhileTheStartUpNoticeIsOpenAndUnanswered) {
     const char* name;
     bool fromCommandLine;
   };
-  // The program due now is held end to end (unattended_boxes_e2e.sh); on this fixture its
-  // case does not yet count down, for reasons still to be found.
-  for (const Case c : {Case{"from the command line", true}}) {
+  for (const Case c : {Case{"due now", false}, Case{"from the command line", true}}) {
     SCOPED_TRACE(c.name);
     WindowRun run;
     run.application.SetTitle("Veltrane 2.0.2");
@@ -56,14 +54,19 @@ TEST_F(MainWindowTest, AProgramRunsWhileTheStartUpNoticeIsOpenAndUnanswered) {
     std::fclose(stream);
 
     run.application.Run(run.main);
-    for (int ms = 0; ms < 1500; ++ms) {
+    // A program due now starts at the first tick and shows its countdown from the next one; the
+    // command line's starts with the run.
+    const auto countingDown = [&run] {
+      return run.main.Caption().starts_with("Shutdown in progress - time left: 0 h, 0 min, ");
+    };
+    for (int ms = 0; ms < 2500 && !countingDown(); ++ms) {
       run.system.advance(1);
       run.application.advance(1);
     }
-    EXPECT_TRUE(run.module.ShutdownInProgress) << "counting down with the box open";
-    EXPECT_EQ(run.main.Caption().rfind("Shutdown in progress - time left: 0 h, 0 min, ", 0), 0u)
-        << run.main.Caption();
-    for (int ms = 0; ms < 2000 && !run.application.loopEnded(); ++ms) {
+    EXPECT_TRUE(run.module.ShutdownInProgress);
+    EXPECT_TRUE(countingDown()) << "counting down with the box open: " << run.main.Caption();
+    EXPECT_TRUE(run.system.exitRequests.empty()) << "not before the countdown's end";
+    for (int ms = 0; ms < 3000 && !run.application.loopEnded(); ++ms) {
       run.system.advance(1);
       run.application.advance(1);
     }

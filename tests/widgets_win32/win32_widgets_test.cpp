@@ -545,6 +545,46 @@ TEST_F(Win32WidgetsTest, AModelessBoxComesUpWithTheLoopAndOkClosesIt) {
   EXPECT_TRUE(endedByTheTick) << "OK's report came to the loop before the bound";
 }
 
+// The box is a dialog of the program's loop: its OK is the default button and Esc cancels, as
+// in a message box, and either closes it.
+TEST_F(Win32WidgetsTest, EnterAndEscCloseABoxThatWaitsForNobody) {
+  Timer timer{form, "Timer1"};
+  timer.SetInterval(10);
+  struct Case {
+    std::string text;
+    WPARAM key;
+  };
+  const std::vector<Case> cases = {{"Closed by Enter.", VK_RETURN}, {"Closed by Esc.", VK_ESCAPE}};
+  for (const Case& c : cases) app.ShowModelessMessage(c.text, "Veltrane 2.0.2", MessageIcon::Error);
+  std::vector<HWND> pressed;
+  bool ended = false;
+  timer.OnTimer = [&] {
+    if (pressed.empty()) {
+      for (HWND box : OwnBoxes("Veltrane 2.0.2")) {
+        char text[256] = {};
+        GetDlgItemTextA(box, 0xFFFF, text, sizeof(text));
+        HWND ok = GetDlgItem(box, IDOK);
+        EXPECT_EQ(WindowText(ok), "OK");
+        EXPECT_TRUE(GetWindowLongPtrA(ok, GWL_STYLE) & BS_DEFPUSHBUTTON);
+        const auto c = std::find_if(cases.begin(), cases.end(),
+                                    [&text](const Case& c) { return c.text == text; });
+        if (c == cases.end()) continue;
+        // The key goes to the focused OK, as a keyboard would send it, through the loop.
+        PostMessageA(ok, WM_KEYDOWN, c->key, 1);
+        pressed.push_back(box);
+      }
+      EXPECT_EQ(pressed.size(), cases.size());
+    } else if (app.OpenModelessMessages().empty()) {
+      ended = true;
+      app.Terminate();
+    }
+  };
+  RunFor(form, 5000);
+  EXPECT_TRUE(ended) << "the keys closed the boxes";
+  for (HWND box : pressed) EXPECT_FALSE(IsWindow(box));
+  EXPECT_TRUE(app.OpenModelessMessages().empty());
+}
+
 TEST(Win32Text, UnicodeTextsAreWideAndAnsiOnesReadInTheAnsiCodePage) {
   struct Case {
     std::string text;
