@@ -519,6 +519,10 @@ TEST_F(Win32WidgetsTest, AModelessBoxComesUpWithTheLoopAndOkClosesIt) {
   app.ShowModelessMessage("The settings file C:\\x\\VRN20.VRN cannot be read.", "Veltrane 2.0.2",
                           MessageIcon::Warning);
   EXPECT_TRUE(OwnBoxes("Veltrane 2.0.2").empty()) << "not before the main form";
+  // Nor before the form's first activation has put the focus on a control: the box would
+  // take the activation first.
+  std::size_t boxesAtTheFirstActivation = 99;
+  form.OnActivate = [&] { boxesAtTheFirstActivation = OwnBoxes("Veltrane 2.0.2").size(); };
   int ticks = 0;
   int ticksWithTheBox = 0;
   bool pressed = false;
@@ -539,6 +543,7 @@ TEST_F(Win32WidgetsTest, AModelessBoxComesUpWithTheLoopAndOkClosesIt) {
     }
   };
   RunFor(form, 5000);
+  EXPECT_EQ(boxesAtTheFirstActivation, 0u);
   EXPECT_GE(ticksWithTheBox, 5);
   EXPECT_TRUE(pressed);
   EXPECT_TRUE(app.OpenModelessMessages().empty()) << "OK reported back to the application";

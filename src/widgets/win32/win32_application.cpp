@@ -1,5 +1,7 @@
 #include "widgets/win32/win32_application.h"
 
+#include <utility>
+
 #include "widgets/form.h"
 #include "widgets/timer.h"
 #include "widgets/win32/win32_peer.h"
@@ -208,10 +210,21 @@ void Win32Application::ShowMessage(const std::string& text, const std::string& c
 
 void Win32Application::OpenModelessMessage(const std::string& text, const std::string& caption,
                                            MessageIcon icon) {
+  if (!firstActivationDone_) {
+    deferredBoxes_.push_back({text, caption, icon});
+    return;
+  }
   modelessBoxes_->Open(text, caption, ToSystemIcon(icon));
 }
 
+void Win32Application::OpenDeferredBoxes() {
+  firstActivationDone_ = true;
+  for (const DeferredBox& box : std::exchange(deferredBoxes_, {}))
+    modelessBoxes_->Open(box.text, box.caption, ToSystemIcon(box.icon));
+}
+
 void Win32Application::CloseModelessMessages() {
+  deferredBoxes_.clear();
   modelessBoxes_->CloseAll();
 }
 

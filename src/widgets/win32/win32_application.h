@@ -124,6 +124,7 @@ class Win32Application final : public Application {
   void OpenModelessMessage(const std::string& text, const std::string& caption,
                            MessageIcon icon) override;
   void CloseModelessMessages() override;
+  void OpenDeferredBoxes();
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -162,6 +163,15 @@ class Win32Application final : public Application {
   std::vector<std::pair<UINT, Win32Peer*>> trayIcons_;
   std::unique_ptr<NoticeChannel> balloons_;
   std::unique_ptr<Win32ModelessBoxes> modelessBoxes_;
+  // Boxes asked for before the main form's first activation, opened right after it: shown
+  // earlier, a box takes the activation before the form has put the focus on a control.
+  struct DeferredBox {
+    std::string text;
+    std::string caption;
+    MessageIcon icon;
+  };
+  std::vector<DeferredBox> deferredBoxes_;
+  bool firstActivationDone_ = false;
   bool beenInTheTray_ = false;
   UINT nextTrayIcon_ = 1;
   // Forms hidden by Minimize, shown again by Restore.
