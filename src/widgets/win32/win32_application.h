@@ -124,9 +124,10 @@ class Win32Application final : public Application {
   void OpenModelessMessage(const std::string& text, const std::string& caption,
                            MessageIcon icon) override;
   void CloseModelessMessages() override;
-  void OpenDeferredBoxes();
 
  private:
+  // Once the main form's first activation has run: the boxes asked for until then come up.
+  void OpenDeferredBoxes();
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
   // A tray icon's message: a click on it or on its balloon.
