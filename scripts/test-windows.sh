@@ -143,7 +143,8 @@ else
 fi
 
 # Where the settings go and what the user is told when they cannot be used.
-if bash tests/e2e/veltrane_wine_settings_e2e.sh "$bin" >"$work/settings-e2e.log" 2>&1; then
+if bash tests/e2e/veltrane_wine_settings_e2e.sh "$bin" \
+  "$linux_build/tests/e2e/veltrane_settings_writer" >"$work/settings-e2e.log" 2>&1; then
   echo "wine: settings notice and place: passed"
   grep -E '^  (ok|skipped):' "$work/settings-e2e.log" || true
 else

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/info_request.h"
+#include "app/settings_notice.h"
 #include "app/startup.h"
 #include "engine/module_state.h"
 #include "store/alarm.h"
@@ -54,11 +55,7 @@ int main(int argc, char** argv) {
     // and without the close query, so this instance never counts down and never saves.
     app.Terminate();
   } else {
-    // Said once, before the clock starts: the plan on disk is not the one that will run.
-    if (const std::string& notice = alarm.SettingsNotice(); !notice.empty()) {
-      std::fprintf(stderr, "veltrane: %s\n", notice.c_str());
-      app.ShowMessage(notice, veltrane::kApplicationTitle, veltrane::widgets::MessageIcon::Warning);
-    }
+    veltrane::TellSettingsNotice(alarm, app, stderr);
   }
 
   // The main window holds the Info dialog by reference, so the dialog is made first and

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/settings_notice.h"
 #include "app/startup.h"
 #include "engine/module_state.h"
 #include "store/alarm.h"
@@ -28,10 +29,10 @@ void RunWindows(veltrane::Win32System& system, veltrane::TAlarm& alarm,
     // The loop ends at its first turn: after the window's first activation, before any tick,
     // and without the close query, so this instance never counts down and never saves.
     app.Terminate();
-  } else if (const std::string& notice = alarm.SettingsNotice(); !notice.empty()) {
-    // Said once, before the clock starts: the plan on disk is not the one that will run.
-    std::fputs(("veltrane: " + notice + "\n").c_str(), stderr);
-    app.ShowMessage(notice, veltrane::kApplicationTitle, veltrane::widgets::MessageIcon::Warning);
+  } else {
+    // Standard error is where a start from a console or a script with a redirection reads
+    // it; without one it goes nowhere, and the box stays.
+    veltrane::TellSettingsNotice(alarm, app, stderr);
   }
 
   // The main window holds the Info dialog by reference, so the dialog is made first and

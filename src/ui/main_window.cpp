@@ -109,9 +109,13 @@ void TMainWindow::WithdrawAnnouncement() {
   app_.CloseNotice();
 }
 
+// Said three ways, since a notification service may not be there: a notice, a box in front of
+// the window that waits for nobody (the clock and the next program go on), standard error.
 void TMainWindow::TellRefusal(const std::string& text) {
   BringWindowToFront();
   app_.ShowNotice({kProductName, text, true, false});
+  app_.ShowModelessMessage(text, app_.Title(), widgets::MessageIcon::Warning);
+  std::fprintf(stderr, "veltrane: %s\n", text.c_str());
 }
 
 void TMainWindow::TellSaveFailure(const std::string& text) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
+#include <utility>
 
 #include "widgets/form.h"
 
@@ -78,6 +80,11 @@ Form* Application::ActiveForm() const {
 void Application::Terminate() {
   terminated_ = true;
   if (!noticeLasting_) CloseNotice();
+  pendingMessages_.clear();
+  if (!openMessages_.empty()) {
+    openMessages_.clear();
+    CloseModelessMessages();
+  }
   StopLoop();
   while (!modal_.empty()) {
     Form* form = modal_.back();
@@ -89,6 +96,9 @@ void Application::Terminate() {
 void Application::Run(Form& mainForm) {
   SetMainForm(mainForm);
   mainForm.Show();
+  // Shown after the main form, so that they come up in front of it.
+  for (const PendingMessage& message : std::exchange(pendingMessages_, {}))
+    if (!terminated_) OpenModelessMessage(message.text, message.caption, message.icon);
   if (!RunLoop()) return;
   // The loop may also end without Terminate (the session manager quits the application).
   if (!terminated_) Terminate();
@@ -191,18 +201,52 @@ void Application::CloseNotice() {
   notices_->Close();
 }
 
+void Application::ShowModelessMessage(const std::string& text, const std::string& caption,
+                                      MessageIcon icon) {
+  if (terminated_ ||
+      std::find(openMessages_.begin(), openMessages_.end(), text) != openMessages_.end())
+    return;
+  openMessages_.push_back(text);
+  if (mainForm_ == nullptr) {
+    pendingMessages_.push_back({text, caption, icon});
+  } else {
+    OpenModelessMessage(text, caption, icon);
+  }
+}
+
+void Application::ModelessMessageClosed(const std::string& text) {
+  if (auto open = std::find(openMessages_.begin(), openMessages_.end(), text);
+      open != openMessages_.end())
+    openMessages_.erase(open);
+}
+
 void Application::ShowException(const std::string& message) {
   ShowMessage(ErrorBoxText(message), title_, MessageIcon::Error);
 }
 
-void Application::Dispatch(const std::function<void()>& handler) {
+namespace {
+
+// Runs handler; the text of an error that escapes it, nothing when none does.
+std::optional<std::string> EscapedError(const std::function<void()>& handler) {
   try {
     handler();
   } catch (const std::exception& error) {
-    ShowException(error.what());
+    return std::string(error.what());
   } catch (...) {
-    ShowException("Unknown error");
+    return std::string("Unknown error");
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void Application::Dispatch(const std::function<void()>& handler) {
+  if (const auto error = EscapedError(handler)) ShowException(*error);
+}
+
+void Application::DispatchUnattended(const std::function<void()>& handler) {
+  if (const auto error = EscapedError(handler))
+    ShowModelessMessage(ErrorBoxText(*error), title_, MessageIcon::Error);
 }
 
 }  // namespace veltrane::widgets

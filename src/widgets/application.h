@@ -91,9 +91,18 @@ class Application {
   // message box and the program carries on.
   void ShowHelp(Form& owner, const std::string& path);
   virtual void Beep() = 0;
-  // A message box with an OK button, modal over the program's windows.
+  // A message box with an OK button, modal over the program's windows: for the answer to a
+  // click, where the user is there to read it.
   virtual void ShowMessage(const std::string& text, const std::string& caption,
                            MessageIcon icon) = 0;
+  // A message box with an OK button that waits for nobody: for what the program says on its
+  // own, since nobody may be at the machine. The call returns at once, and the loop, the timers
+  // and a due action go on while the box is open. Asked for before Run, it comes up once the
+  // main form is shown. A box with the same text that is still open is not opened again (an
+  // error of every tick makes one box, not a pile); nothing after Terminate, which closes them.
+  void ShowModelessMessage(const std::string& text, const std::string& caption, MessageIcon icon);
+  // The texts of the boxes of ShowModelessMessage still open (or still to come up).
+  const std::vector<std::string>& OpenModelessMessages() const { return openMessages_; }
 
   // Notices are shown without waiting for anyone: nobody may be at the machine, and the
   // message loop must go on. Without a channel they go nowhere.
@@ -114,6 +123,9 @@ class Application {
   // Runs a handler as the message loop does: an error that escapes it goes to the error box
   // and the run goes on. Backends call every user event through it.
   void Dispatch(const std::function<void()>& handler);
+  // As Dispatch, for what the program runs on its own (a timer's tick): the error box waits
+  // for nobody, so that an error never holds the clock behind a click.
+  void DispatchUnattended(const std::function<void()>& handler);
 
   // For components: the backend's mirror of a newly made component.
   virtual std::unique_ptr<Peer> CreatePeer(Component& component) = 0;
@@ -173,9 +185,21 @@ class Application {
   virtual void ShowHelpFile(Form& owner, const std::string& path) = 0;
   // A channel was set: the backend watches its descriptor.
   virtual void NoticeChannelChanged(NoticeChannel*) {}
+  // Opens a box of ShowModelessMessage without waiting on it; the backend calls
+  // ModelessMessageClosed when the user closes it.
+  virtual void OpenModelessMessage(const std::string& text, const std::string& caption,
+                                   MessageIcon icon) = 0;
+  // Takes every open box of OpenModelessMessage away (the end of the run).
+  virtual void CloseModelessMessages() = 0;
+  void ModelessMessageClosed(const std::string& text);
 
  private:
   void EndModal(Form& form);
+  struct PendingMessage {
+    std::string text;
+    std::string caption;
+    MessageIcon icon;
+  };
 
   std::string title_;
   bool showHint_ = true;
@@ -188,6 +212,9 @@ class Application {
   NoticeChannel* notices_ = nullptr;
   bool noticeShown_ = false;
   bool noticeLasting_ = false;  // the shown notice stays when the run ends
+  std::vector<std::string> openMessages_;
+  // Asked for before the main form was shown.
+  std::vector<PendingMessage> pendingMessages_;
 };
 
 }  // namespace veltrane::widgets

@@ -28,7 +28,7 @@ void Timer::Tick() {
   if (ticking_ || !OnTimer) return;
   ticking_ = true;
   // Dispatch catches every error, so the flag always comes down again.
-  App().Dispatch(OnTimer);
+  App().DispatchUnattended(OnTimer);
   ticking_ = false;
 }
 

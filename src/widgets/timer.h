@@ -15,8 +15,8 @@ namespace veltrane::widgets {
 //
 // A tick never re-enters its own handler: a tick that comes while the handler of an earlier
 // one is still running (behind a message box or a modal dialog, whose nested loop goes on
-// dispatching timer messages, or behind the error box of an error that escaped it) is skipped,
-// not queued. Other timers keep ticking.
+// dispatching timer messages) is skipped, not queued. Other timers keep ticking. An error that
+// escapes a tick goes to an error box that waits for nobody: the next tick comes on time.
 class Timer final : public Component {
  public:
   Timer(Form& owner, std::string name);
@@ -31,7 +31,7 @@ class Timer final : public Component {
   // For backends: one tick, run through the application's Dispatch; skipped while an earlier
   // tick of this timer is still running.
   void Tick();
-  // True while a tick's handler (or the error box after it) runs.
+  // True while a tick's handler runs.
   bool Ticking() const { return ticking_; }
 
   std::function<void()> OnTimer;

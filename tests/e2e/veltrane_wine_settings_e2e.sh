@@ -7,17 +7,23 @@
 #    warning box that names the file, and leaves the file as it was. An old settings file
 #    beside the program that cannot be read is named as well, and does not keep the user's
 #    own file from being saved.
+#    Nobody answers the box: "veltrane 1" counts down and asks (dry run) while it is open.
+#    Nor a box about an administrators' plan that does not belong to the administrators: the
+#    user's own program due now counts down and asks while it is open (with SETTINGS_WRITER).
 # 2. A portable copy in a folder that takes no new file, with a settings file it may write
 #    beside it: the settings go to %APPDATA%\Veltrane, where the save can land.
 #
-#   veltrane_wine_settings_e2e.sh BIN     BIN: the Windows build's bin/ folder
+#   veltrane_wine_settings_e2e.sh BIN [SETTINGS_WRITER]
+#     BIN: the Windows build's bin/ folder; SETTINGS_WRITER: the Linux build's
+#     veltrane_settings_writer (without it the due program's case is skipped, and says so)
 set -euo pipefail
 
-if [ $# -ne 1 ]; then
-  echo "usage: $0 BIN" >&2
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
+  echo "usage: $0 BIN [SETTINGS_WRITER]" >&2
   exit 2
 fi
 BIN=$1
+SETTINGS_WRITER=${2:-}
 : "${WINEPREFIX:?run inside a Wine prefix}"
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/veltrane-wine-settings.XXXXXX")
@@ -110,6 +116,80 @@ mkdir -p "$USERS_FILE"
 run_with_watcher folder
 expect_one_notice folder
 if [ -d "$USERS_FILE" ]; then pass "folder: still a folder"; else fail "folder: replaced"; fi
+
+# 1a'. The same start-up box left unanswered: the program run from the command line counts
+# down and asks all the same, and the run ends by itself with the box still open.
+wine "$BIN/box_watcher.exe" "Veltrane 2.0.2" 30 0 look >"$WORK/unanswered.boxes" 2>/dev/null &
+watcher=$!
+PIDS+=("$watcher")
+(cd "$APP" && exec env VELTRANE_DRY_RUN=1 wine ./veltrane.exe 1) >"$WORK/unanswered.out" \
+  2>"$WORK/unanswered.err" &
+program=$!
+PIDS+=("$program")
+if ended_within "$program" 30; then
+  pass "unanswered: the run ended by itself"
+else
+  fail "unanswered: the program waited for the box"
+  kill "$program" 2>/dev/null || true
+fi
+ended_within "$watcher" 10 || kill "$watcher" 2>/dev/null || true
+if grep -q "^box: The settings file .*VRN20\.VRN cannot be read" "$WORK/unanswered.boxes"; then
+  pass "unanswered: the box was up and nobody answered it"
+else
+  fail "unanswered: no box seen: $(cat "$WORK/unanswered.boxes")"
+fi
+if grep -q '^veltrane: dry run: ' "$WORK/unanswered.err"; then
+  pass "unanswered: asked: $(grep -m1 '^veltrane: dry run: ' "$WORK/unanswered.err")"
+else
+  fail "unanswered: nothing asked: $(cat "$WORK/unanswered.err")"
+fi
+if grep -q '^veltrane: The settings file .*cannot be read' "$WORK/unanswered.err"; then
+  pass "unanswered: the notice is on standard error"
+else
+  fail "unanswered: the notice is not on standard error"
+fi
+
+# 1a''. An administrators' plan in ProgramData that is the user's own file (Wine gives every
+# file to the user) is not used, and its box is left unanswered: the user's own program due
+# now counts down and asks, and the run ends by itself with the box still open.
+MACHINE_PLAN_DIR="$WINEPREFIX/drive_c/ProgramData/Veltrane"
+if [ -z "$SETTINGS_WRITER" ]; then
+  echo "  skipped: a program due now with the machine plan's box open (no SETTINGS_WRITER)"
+else
+  rm -rf "$USERS_FOLDER" "$MACHINE_PLAN_DIR"
+  mkdir -p "$USERS_FOLDER" "$MACHINE_PLAN_DIR"
+  "$SETTINGS_WRITER" "$MACHINE_PLAN_DIR/VRN20.VRN"
+  # The minute planned for "now", with time enough for the start before it turns.
+  while (($(date +%-S) > 45)); do sleep 1; done
+  "$SETTINGS_WRITER" "$USERS_FILE" --program 1 --days "$(date +%a | tr 'A-Z' 'a-z')" \
+    --time "$(date +%H:%M)" --delay 3 --action poweroff --active
+  wine "$BIN/box_watcher.exe" "Veltrane 2.0.2" 30 0 look >"$WORK/untrusted.boxes" 2>/dev/null &
+  watcher=$!
+  PIDS+=("$watcher")
+  (cd "$APP" && exec env VELTRANE_DRY_RUN=1 wine ./veltrane.exe) >"$WORK/untrusted.out" \
+    2>"$WORK/untrusted.err" &
+  program=$!
+  PIDS+=("$program")
+  if ended_within "$program" 30; then
+    pass "untrusted: the run ended by itself"
+  else
+    fail "untrusted: the program due now waited for the box"
+    kill "$program" 2>/dev/null || true
+  fi
+  ended_within "$watcher" 10 || kill "$watcher" 2>/dev/null || true
+  if grep -q "^box: The machine plan .*VRN20\.VRN does not belong to the administrators" \
+    "$WORK/untrusted.boxes"; then
+    pass "untrusted: the box was up and nobody answered it"
+  else
+    fail "untrusted: no box seen: $(cat "$WORK/untrusted.boxes")"
+  fi
+  if grep -q '^veltrane: dry run: ExitWindowsEx(EWX_POWEROFF, 0) not sent' "$WORK/untrusted.err"; then
+    pass "untrusted: the program due now counted down and asked"
+  else
+    fail "untrusted: the program due now did not ask: $(cat "$WORK/untrusted.err")"
+  fi
+  rm -rf "$MACHINE_PLAN_DIR"
+fi
 
 # 1b. The file held by another program without sharing.
 rm -rf "$USERS_FOLDER"

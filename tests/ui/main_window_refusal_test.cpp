@@ -11,8 +11,10 @@ namespace {
 constexpr const char* kTitle = "Veltrane 2.0.2";
 
 // Nobody may be at the machine: the refusal brings the window back and says why in a notice,
-// never in a box that would wait for a click while the clock stands still; the controls come
-// back as before the countdown, Exit in place of Abort, and the clock goes on.
+// in a box in front of the window that waits for nobody (a desktop may have no notification
+// service) and on standard error, never in a box that would wait for a click while the clock
+// stands still; the controls come back as before the countdown, Exit in place of Abort, and
+// the clock goes on.
 TEST_F(MainWindowTest, RefusedActionUnlocksTheWindowAndTellsWhyWithoutABox) {
   alarm.PutProgram(2, ShutDownDueAt(2, 12, 0, 1));
   alarm.PutProgram(5, ShutDownDueAt(2, 12, 1, 0));
@@ -22,16 +24,23 @@ TEST_F(MainWindowTest, RefusedActionUnlocksTheWindowAndTellsWhyWithoutABox) {
   ASSERT_TRUE(app.TaskbarEntryHidden());
   const widgets::Font exitFont = window.SpeedButton6.GetFont();
 
+  ::testing::internal::CaptureStderr();
   Wait(3500);  // due at 12:00:00, counted down, refused at 12:00:02
+  const std::string told = ::testing::internal::GetCapturedStderr();
   ASSERT_EQ(fake.exitRequests, std::vector<std::uint32_t>{kEWX_SHUTDOWN});
   EXPECT_FALSE(app.Terminated());
   EXPECT_FALSE(state.ShutdownInProgress);
   EXPECT_TRUE(window.Timer1.Enabled());
-  EXPECT_TRUE(app.messageBoxes.empty()) << "a box would stop the clock";
+  EXPECT_EQ(app.waitingBoxes(), 0u) << "a box that waits would stop the clock";
   EXPECT_FALSE(app.IsMinimized()) << "the window is back from the tray";
-  EXPECT_EQ(app.notices.back(), std::string(kTitle) +
-                                    ": The system refused to shut the computer down: Access "
-                                    "is denied.");
+  const std::string refusal = "The system refused to shut the computer down: Access is denied.";
+  EXPECT_EQ(app.notices.back(), std::string(kTitle) + ": " + refusal);
+  ASSERT_EQ(app.messageBoxes.size(), 1u);
+  EXPECT_EQ(app.messageBoxes[0].text, refusal);
+  EXPECT_EQ(app.messageBoxes[0].caption, kTitle);
+  EXPECT_EQ(app.messageBoxes[0].icon, widgets::MessageIcon::Warning);
+  EXPECT_EQ(app.OpenModelessMessages(), std::vector<std::string>{refusal});
+  EXPECT_EQ(told, "veltrane: " + refusal + "\n");
   EXPECT_EQ(window.SpeedButton6.Caption(), "E&xit");
   EXPECT_EQ(window.SpeedButton6.GetFont().points, exitFont.points);
   EXPECT_EQ(window.SpeedButton6.GetFont().color, exitFont.color);
@@ -43,7 +52,8 @@ TEST_F(MainWindowTest, RefusedActionUnlocksTheWindowAndTellsWhyWithoutABox) {
   EXPECT_FALSE(window.AutoLogon.Enabled()) << "the NT family keeps the logon controls off";
   EXPECT_EQ(window.Caption().substr(0, 5), "Tue, ");
 
-  // The clock still runs: the same minute does not fire again, the next program does.
+  // The clock still runs with the box unanswered: the same minute does not fire again, the
+  // next program does.
   Wait(56000);
   EXPECT_EQ(fake.exitRequests.size(), 1u);
   Wait(3000);

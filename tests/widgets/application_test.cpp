@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -88,26 +89,70 @@ TEST_F(ApplicationTest, TerminateInAHandlerLetsItFinishAndStopsTheLoopAtItsNextT
   EXPECT_FALSE(app.click(ok));
 }
 
-TEST_F(ApplicationTest, AnErrorEscapingATickIsShownAndTheLoopGoesOn) {
-  int ticks = 0;
+// Nobody may be there to click OK: the error box of a tick waits for nobody, so the next tick
+// comes on time while it is open, and an error of every tick makes one box, not a pile.
+TEST_F(ApplicationTest, AnErrorEscapingATickIsShownInABoxThatHoldsNoTick) {
+  std::vector<std::uint64_t> ticks;
   timer.OnTimer = [&] {
-    if (++ticks == 2) throw std::runtime_error("Registry key not found");
+    ticks.push_back(app.now());
+    if (ticks.size() >= 2) throw std::runtime_error("Registry key not found");
   };
   app.Run(form);
-  app.advance(3000);
-  EXPECT_EQ(ticks, 3);
-  ASSERT_EQ(app.messageBoxes.size(), 1u);
+  app.advance(4000);
+  EXPECT_EQ(ticks, (std::vector<std::uint64_t>{1000, 2000, 3000, 4000}));
+  ASSERT_EQ(app.messageBoxes.size(), 1u) << "the same text while its box is open: one box";
   EXPECT_EQ(app.messageBoxes[0].text, "Registry key not found.");
   EXPECT_EQ(app.messageBoxes[0].caption, "Veltrane 2.0.2");
   EXPECT_EQ(app.messageBoxes[0].icon, MessageIcon::Error);
+  EXPECT_FALSE(app.messageBoxes[0].waits);
+  EXPECT_FALSE(timer.Ticking());
+
+  // Once read, the next error is told again.
+  EXPECT_TRUE(app.answerModelessBox("Registry key not found."));
+  EXPECT_FALSE(app.answerModelessBox("Registry key not found.")) << "closed already";
+  app.advance(1000);
+  EXPECT_EQ(app.errorBoxes(),
+            (std::vector<std::string>{"Registry key not found.", "Registry key not found."}));
 }
 
+// The answer to a click: the user is there, and the box waits for OK.
 TEST_F(ApplicationTest, AnErrorEscapingAClickHandlerIsShownToo) {
   SpeedButton exit{form, "SpeedButton6"};
   exit.OnClick = [] { throw std::runtime_error("Cannot save (disk full)"); };
   app.Run(form);
   EXPECT_TRUE(app.click(exit));
   EXPECT_EQ(app.errorBoxes(), std::vector<std::string>{"Cannot save (disk full)"});
+  EXPECT_EQ(app.waitingBoxes(), 1u);
+}
+
+// A box asked for before the loop (a start-up notice) comes up after the main form, so that it
+// is in front of it, and the first activation and the ticks go on while it is open; the end of
+// the run takes it away, and nothing comes up after the end.
+TEST_F(ApplicationTest, AModelessBoxComesUpWithTheMainFormAndHoldsNothing) {
+  app.ShowModelessMessage("The machine plan cannot be read.", "Veltrane 2.0.2",
+                          MessageIcon::Warning);
+  EXPECT_TRUE(app.messageBoxes.empty()) << "not before the main form";
+  app.ShowModelessMessage("The machine plan cannot be read.", "Veltrane 2.0.2",
+                          MessageIcon::Warning);
+  app.Run(form);
+  ASSERT_EQ(app.messageBoxes.size(), 1u) << "asked twice, open once";
+  EXPECT_FALSE(app.messageBoxes[0].waits);
+  EXPECT_EQ(app.messageBoxes[0].icon, MessageIcon::Warning);
+  const auto at = [&](const std::string& effect) {
+    return std::find(app.effects.begin(), app.effects.end(), effect) - app.effects.begin();
+  };
+  EXPECT_LT(at("ModelessBox(The machine plan cannot be read.)"), at("Run(MainWindow)"))
+      << "with the main form's show, as the loop starts";
+  app.advance(2000);
+  EXPECT_EQ(events, (std::vector<std::string>{"activate", "tick@1000", "tick@2000"}));
+  EXPECT_EQ(app.OpenModelessMessages(),
+            std::vector<std::string>{"The machine plan cannot be read."});
+
+  app.Terminate();
+  EXPECT_TRUE(app.OpenModelessMessages().empty());
+  EXPECT_EQ(app.effectsStartingWith("CloseModelessBoxes").size(), 1u);
+  app.ShowModelessMessage("Too late", "Veltrane 2.0.2", MessageIcon::Warning);
+  EXPECT_EQ(app.messageBoxes.size(), 1u);
 }
 
 TEST_F(ApplicationTest, TimersKeepTickingInAModalLoopWhileTheMainFormTakesNoInput) {
@@ -258,41 +303,34 @@ TEST_F(ApplicationTest, AfterAFormHidesTheFocusGoesBackToTheInnermostModalForm) 
   EXPECT_EQ(app.foreground(), &form) << "after the dialog, the main form";
 }
 
-// A tick runs while an earlier tick's handler still waits behind a nested loop: a modal
-// dialog, or the error box of an error that escaped the handler.
+// A tick runs while an earlier tick's handler still waits behind a nested loop (a modal
+// dialog): it is skipped, while other timers go on.
 TEST(TimerTest, ATickWhoseHandlerIsStillRunningIsSkippedWhileOtherTimersGoOn) {
-  for (const bool errorBox : {false, true}) {
-    SCOPED_TRACE(errorBox ? "behind the error box" : "behind a modal dialog");
-    PlainApplication app;
-    Form form{app, "MainWindow"};
-    Form dialog{app, "AboutBox"};
-    Timer timer{form, "Timer1"};
-    Timer other{form, "Timer2"};
-    other.SetInterval(300);
-    int otherTicks = 0;
-    other.OnTimer = [&] { ++otherTicks; };
-    std::vector<std::uint64_t> ticks;
-    const auto nestedLoop = [&] { app.advance(2500); };
-    timer.OnTimer = [&] {
-      ticks.push_back(app.now());
-      if (ticks.size() > 1) return;
-      if (errorBox) throw std::runtime_error("Access denied");
-      app.ShowModal(dialog);
-    };
-    app.onModal = [&](Form& shown) {
-      nestedLoop();
-      shown.Close();
-    };
-    app.onMessageBox = [&](const PlainApplication::ShownBox&) { nestedLoop(); };
-    app.Run(form);
-    app.advance(1000);
-    EXPECT_EQ(ticks, std::vector<std::uint64_t>{1000});
-    EXPECT_EQ(otherTicks, 11) << "three before, eight behind the nested loop";
-    EXPECT_FALSE(timer.Ticking());
-    app.advance(1000);
-    EXPECT_EQ(ticks, (std::vector<std::uint64_t>{1000, 4000}));
-    EXPECT_EQ(app.errorBoxes().size(), errorBox ? 1u : 0u);
-  }
+  PlainApplication app;
+  Form form{app, "MainWindow"};
+  Form dialog{app, "AboutBox"};
+  Timer timer{form, "Timer1"};
+  Timer other{form, "Timer2"};
+  other.SetInterval(300);
+  int otherTicks = 0;
+  other.OnTimer = [&] { ++otherTicks; };
+  std::vector<std::uint64_t> ticks;
+  timer.OnTimer = [&] {
+    ticks.push_back(app.now());
+    if (ticks.size() > 1) return;
+    app.ShowModal(dialog);
+  };
+  app.onModal = [&](Form& shown) {
+    app.advance(2500);
+    shown.Close();
+  };
+  app.Run(form);
+  app.advance(1000);
+  EXPECT_EQ(ticks, std::vector<std::uint64_t>{1000});
+  EXPECT_EQ(otherTicks, 11) << "three before, eight behind the nested loop";
+  EXPECT_FALSE(timer.Ticking());
+  app.advance(1000);
+  EXPECT_EQ(ticks, (std::vector<std::uint64_t>{1000, 4000}));
 }
 
 TEST_F(ApplicationTest, AHelpFileThatIsMissingIsReportedAndTheProgramCarriesOn) {

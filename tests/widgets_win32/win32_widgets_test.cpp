@@ -110,11 +110,13 @@ class Win32WidgetsTest : public ::testing::Test {
 
   // Leaves the run when the handler is done, or after a bound.
   void RunFor(Form& main, UINT milliseconds) {
-    SetTimer(nullptr, 0, milliseconds, [](HWND, UINT, UINT_PTR id, DWORD) {
+    const UINT_PTR bound = SetTimer(nullptr, 0, milliseconds, [](HWND, UINT, UINT_PTR id, DWORD) {
       KillTimer(nullptr, id);
       PostQuitMessage(1);
     });
     app.Run(main);
+    // A run the handler ended leaves no bound behind to end the next test's run early.
+    KillTimer(nullptr, bound);
   }
 };
 
@@ -474,32 +476,118 @@ TEST_F(Win32WidgetsTest, AClockChangeOrAResumeWakesTheTimersThatSleepLong) {
   EXPECT_EQ(ticks.size(), 2u) << "going to sleep is no reason to look";
 }
 
-TEST_F(Win32WidgetsTest, AnEscapedErrorShowsTheErrorBoxWhileTheTimerSkipsItsTicks) {
+// The boxes of the program's own, with the caption given, on the screen now.
+std::vector<HWND> OwnBoxes(const char* caption) {
+  std::vector<HWND> boxes;
+  for (HWND box = FindWindowExA(nullptr, nullptr, "#32770", caption); box != nullptr;
+       box = FindWindowExA(nullptr, box, "#32770", caption))
+    boxes.push_back(box);
+  return boxes;
+}
+
+// Nobody may be there to click OK: the error box of a tick is up while the timer goes on
+// ticking, an error of every tick makes one box, and the end of the run takes it away.
+TEST_F(Win32WidgetsTest, AnEscapedErrorOfATickShowsABoxThatHoldsNoTick) {
   Timer timer{form, "Timer1"};
   timer.SetInterval(10);
   int ticks = 0;
-  static std::string shown;
-  shown.clear();
+  std::vector<HWND> boxesAtTheEnd;
+  std::string shown;
   timer.OnTimer = [&] {
-    if (++ticks == 2) {
-      app.Terminate();
-      return;
-    }
-    // Answers the box from within its own loop, after a few of the timer's intervals.
-    SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR id, DWORD) {
-      HWND box = FindWindowA("#32770", "Veltrane 2.0.2");
-      if (box == nullptr) return;
-      KillTimer(nullptr, id);
+    if (++ticks < 30) throw std::runtime_error("Registry key not found");
+    boxesAtTheEnd = OwnBoxes("Veltrane 2.0.2");
+    if (!boxesAtTheEnd.empty()) {
       char text[256] = {};
-      GetDlgItemTextA(box, 0xFFFF, text, sizeof(text));
+      GetDlgItemTextA(boxesAtTheEnd[0], 0xFFFF, text, sizeof(text));
       shown = text;
-      PostMessageA(box, WM_COMMAND, IDOK, 0);
-    });
-    throw std::runtime_error("Registry key not found");
+    }
+    app.Terminate();
   };
   RunFor(form, 5000);
+  EXPECT_EQ(ticks, 30) << "every tick came with the box open";
+  ASSERT_EQ(boxesAtTheEnd.size(), 1u);
   EXPECT_EQ(shown, "Registry key not found.");
-  EXPECT_EQ(ticks, 2) << "no tick behind the box";
+  EXPECT_FALSE(IsWindow(boxesAtTheEnd[0])) << "the end of the run closed it";
+  EXPECT_TRUE(app.OpenModelessMessages().empty());
+}
+
+// A box the program shows on its own (a start-up notice, asked for before the loop) comes up
+// once the main form is shown and holds neither the loop nor a timer; OK closes it.
+TEST_F(Win32WidgetsTest, AModelessBoxComesUpWithTheLoopAndOkClosesIt) {
+  Timer timer{form, "Timer1"};
+  timer.SetInterval(10);
+  app.ShowModelessMessage("The settings file C:\\x\\VRN20.VRN cannot be read.", "Veltrane 2.0.2",
+                          MessageIcon::Warning);
+  EXPECT_TRUE(OwnBoxes("Veltrane 2.0.2").empty()) << "not before the main form";
+  // Nor before the form's first activation has put the focus on a control: the box would
+  // take the activation first.
+  std::size_t boxesAtTheFirstActivation = 99;
+  form.OnActivate = [&] { boxesAtTheFirstActivation = OwnBoxes("Veltrane 2.0.2").size(); };
+  int ticks = 0;
+  int ticksWithTheBox = 0;
+  bool pressed = false;
+  bool endedByTheTick = false;
+  timer.OnTimer = [&] {
+    ++ticks;
+    const std::vector<HWND> boxes = OwnBoxes("Veltrane 2.0.2");
+    if (!boxes.empty()) {
+      EXPECT_TRUE(IsWindowEnabled(Window(form))) << "the main form still takes input";
+      if (++ticksWithTheBox == 5 && !pressed) {
+        PostMessageA(boxes[0], WM_COMMAND, IDOK, 0);
+        pressed = true;
+      }
+    }
+    if (pressed && app.OpenModelessMessages().empty()) {
+      endedByTheTick = true;
+      app.Terminate();
+    }
+  };
+  RunFor(form, 5000);
+  EXPECT_EQ(boxesAtTheFirstActivation, 0u);
+  EXPECT_GE(ticksWithTheBox, 5);
+  EXPECT_TRUE(pressed);
+  EXPECT_TRUE(app.OpenModelessMessages().empty()) << "OK reported back to the application";
+  EXPECT_TRUE(endedByTheTick) << "OK's report came to the loop before the bound";
+}
+
+// The box is a dialog of the program's loop: its OK is the default button and Esc cancels, as
+// in a message box, and either closes it.
+TEST_F(Win32WidgetsTest, EnterAndEscCloseABoxThatWaitsForNobody) {
+  Timer timer{form, "Timer1"};
+  timer.SetInterval(10);
+  struct Case {
+    std::string text;
+    WPARAM key;
+  };
+  const std::vector<Case> cases = {{"Closed by Enter.", VK_RETURN}, {"Closed by Esc.", VK_ESCAPE}};
+  for (const Case& c : cases) app.ShowModelessMessage(c.text, "Veltrane 2.0.2", MessageIcon::Error);
+  std::vector<HWND> pressed;
+  bool ended = false;
+  timer.OnTimer = [&] {
+    if (pressed.empty()) {
+      for (HWND box : OwnBoxes("Veltrane 2.0.2")) {
+        char text[256] = {};
+        GetDlgItemTextA(box, 0xFFFF, text, sizeof(text));
+        HWND ok = GetDlgItem(box, IDOK);
+        EXPECT_EQ(WindowText(ok), "OK");
+        EXPECT_TRUE(GetWindowLongPtrA(ok, GWL_STYLE) & BS_DEFPUSHBUTTON);
+        const auto c = std::find_if(cases.begin(), cases.end(),
+                                    [&text](const Case& c) { return c.text == text; });
+        if (c == cases.end()) continue;
+        // The key goes to the focused OK, as a keyboard would send it, through the loop.
+        PostMessageA(ok, WM_KEYDOWN, c->key, 1);
+        pressed.push_back(box);
+      }
+      EXPECT_EQ(pressed.size(), cases.size());
+    } else if (app.OpenModelessMessages().empty()) {
+      ended = true;
+      app.Terminate();
+    }
+  };
+  RunFor(form, 5000);
+  EXPECT_TRUE(ended) << "the keys closed the boxes";
+  for (HWND box : pressed) EXPECT_FALSE(IsWindow(box));
+  EXPECT_TRUE(app.OpenModelessMessages().empty());
 }
 
 TEST(Win32Text, UnicodeTextsAreWideAndAnsiOnesReadInTheAnsiCodePage) {

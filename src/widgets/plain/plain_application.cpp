@@ -181,6 +181,29 @@ void PlainApplication::ShowMessage(const std::string& text, const std::string& c
   onMessageBox(box);
 }
 
+void PlainApplication::OpenModelessMessage(const std::string& text, const std::string& caption,
+                                           MessageIcon icon) {
+  messageBoxes.push_back({text, caption, icon, false});
+  effects.push_back("ModelessBox(" + text + ")");
+}
+
+void PlainApplication::CloseModelessMessages() {
+  effects.push_back("CloseModelessBoxes");
+}
+
+bool PlainApplication::answerModelessBox(const std::string& text) {
+  const std::vector<std::string>& open = OpenModelessMessages();
+  if (std::find(open.begin(), open.end(), text) == open.end() || MainForm() == nullptr)
+    return false;
+  ModelessMessageClosed(text);
+  return true;
+}
+
+std::size_t PlainApplication::waitingBoxes() const {
+  return static_cast<std::size_t>(std::count_if(messageBoxes.begin(), messageBoxes.end(),
+                                                [](const ShownBox& box) { return box.waits; }));
+}
+
 std::unique_ptr<Peer> PlainApplication::CreatePeer(Component& component) {
   return std::make_unique<PlainPeer>(*this, component);
 }

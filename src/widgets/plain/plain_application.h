@@ -31,6 +31,7 @@ class PlainApplication final : public Application {
     std::string text;
     std::string caption;
     MessageIcon icon = MessageIcon::None;
+    bool waits = true;  // false for a box of ShowModelessMessage
   };
 
   PlainApplication();
@@ -39,11 +40,14 @@ class PlainApplication final : public Application {
   // Application-level effects in order: "Minimize", "HideTaskbarEntry", "Restore",
   // "Foreground(Form)" (a window raised and focused), "UpdateWindow(Form)", "Terminate",
   // "Run(Form)", "ShowModal(Form)", "EndModal(Form)", "ShowHelp(path)", "Beep",
-  // "MessageBox(text)", "Activate(Form)" (a first activation).
+  // "MessageBox(text)", "ModelessBox(text)" (a box that waits for nobody comes up),
+  // "Activate(Form)" (a first activation).
   std::vector<std::string> effects;
   // Every peer call in order, as "Component.Property" ("Timer1.Enabled", "Form1.Caption").
   std::vector<std::string> peerCalls;
-  std::vector<ShownBox> messageBoxes;  // error boxes have MessageIcon::Error
+  // Every box in order, those that wait and those that do not; error boxes have
+  // MessageIcon::Error.
+  std::vector<ShownBox> messageBoxes;
   std::vector<std::string> helpShown;  // help files shown in the viewer
   int beeps = 0;
   // Whether a help file exists; the real file system unless a test replaces it.
@@ -70,6 +74,11 @@ class PlainApplication final : public Application {
   std::vector<std::string> effectsStartingWith(const std::string& prefix) const;
   // The error boxes' texts, in order.
   std::vector<std::string> errorBoxes() const;
+  // How many boxes that wait for a click were shown.
+  std::size_t waitingBoxes() const;
+  // The user clicks OK on the open box of ShowModelessMessage with this text; false when none
+  // is open.
+  bool answerModelessBox(const std::string& text);
 
   // The virtual clock, in milliseconds since the application was made.
   std::uint64_t now() const { return now_; }
@@ -137,6 +146,9 @@ class PlainApplication final : public Application {
   void ModalStarting(Form& form) override;
   bool RunModalLoop(Form& form) override;
   void ModalEnded(Form& form) override;
+  void OpenModelessMessage(const std::string& text, const std::string& caption,
+                           MessageIcon icon) override;
+  void CloseModelessMessages() override;
   bool HelpFileExists(const std::string& path) const override;
   void ShowHelpFile(Form& owner, const std::string& path) override;
 

@@ -133,6 +133,7 @@ QtApplication::QtApplication(int& argc, char** argv) {
 }
 
 QtApplication::~QtApplication() {
+  CloseModelessMessages();
   if (hintFilter_ != nullptr && qApp != nullptr) qApp->removeEventFilter(hintFilter_.get());
 }
 
@@ -166,8 +167,21 @@ std::unique_ptr<Peer> QtApplication::CreatePeer(Component& component) {
   return nullptr;
 }
 
+namespace {
+
+// A box of OpenModelessMessage stays on the screen when the windows go to the tray: it says
+// something the user has not read yet.
+constexpr const char* kModelessBoxProperty = "veltraneModelessBox";
+
+bool IsModelessBox(const QWidget* window) {
+  return window->property(kModelessBoxProperty).toBool();
+}
+
+}  // namespace
+
 void QtApplication::MinimizeWindows() {
   for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (IsModelessBox(window)) continue;
     if (window->isVisible() && !window->isMinimized()) window->showMinimized();
   }
 }
@@ -178,7 +192,7 @@ bool QtApplication::NotificationAreaAvailable() const {
 
 void QtApplication::HideWindows() {
   for (QWidget* window : QApplication::topLevelWidgets()) {
-    if (!window->isVisible()) continue;
+    if (!window->isVisible() || IsModelessBox(window)) continue;
     window->hide();
     window->setProperty("veltraneHidden", true);
   }
@@ -291,6 +305,24 @@ void QtApplication::ShowMessage(const std::string& text, const std::string& capt
   QMessageBox box(ToQtIcon(icon), ToQString(caption), ToQString(text), QMessageBox::Ok, parent);
   box.setTextFormat(Qt::PlainText);
   box.exec();
+}
+
+void QtApplication::OpenModelessMessage(const std::string& text, const std::string& caption,
+                                        MessageIcon icon) {
+  // No parent: the box stays up on its own while the main window sits in the tray.
+  auto* box = new QMessageBox(ToQtIcon(icon), ToQString(caption), ToQString(text), QMessageBox::Ok);
+  box->setTextFormat(Qt::PlainText);
+  box->setWindowModality(Qt::NonModal);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setProperty(kModelessBoxProperty, true);
+  QObject::connect(box, &QDialog::finished, box, [this, text] { ModelessMessageClosed(text); });
+  modelessBoxes_.emplace_back(box);
+  box->show();
+}
+
+void QtApplication::CloseModelessMessages() {
+  for (const QPointer<QMessageBox>& box : modelessBoxes_) delete box.data();
+  modelessBoxes_.clear();
 }
 
 void QtApplication::NoticeChannelChanged(NoticeChannel* channel) {

@@ -16,10 +16,13 @@
 #include <string>
 #include <vector>
 
+#include <QPointer>
+
 #include "widgets/application.h"
 
 class QApplication;
 class QEventLoop;
+class QMessageBox;
 class QObject;
 class QSocketNotifier;
 class QWidget;
@@ -68,6 +71,10 @@ class QtApplication final : public Application {
   void ShowHelpFile(Form& owner, const std::string& path) override;
   // Watches the notice channel's descriptor in the loop.
   void NoticeChannelChanged(NoticeChannel* channel) override;
+  // A QMessageBox shown without a loop of its own.
+  void OpenModelessMessage(const std::string& text, const std::string& caption,
+                           MessageIcon icon) override;
+  void CloseModelessMessages() override;
 
  private:
   struct ModalLoop {
@@ -84,6 +91,8 @@ class QtApplication final : public Application {
   std::string msSansSerif_;
   std::string msSansSerifStandIn_;
   std::vector<ModalLoop> modalLoops_;
+  // Deleted when the user closes them; null then.
+  std::vector<QPointer<QMessageBox>> modelessBoxes_;
 };
 
 }  // namespace veltrane::widgets

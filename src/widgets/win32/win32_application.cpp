@@ -1,5 +1,7 @@
 #include "widgets/win32/win32_application.h"
 
+#include <utility>
+
 #include "widgets/form.h"
 #include "widgets/timer.h"
 #include "widgets/win32/win32_peer.h"
@@ -46,6 +48,21 @@ int DpiAwareScreenDpi() {
   return ScreenDpi();
 }
 
+// The same pictures as the message box's icons.
+LPCWSTR ToSystemIcon(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::Information:
+      return reinterpret_cast<LPCWSTR>(IDI_INFORMATION);
+    case MessageIcon::Warning:
+      return reinterpret_cast<LPCWSTR>(IDI_WARNING);
+    case MessageIcon::Error:
+      return reinterpret_cast<LPCWSTR>(IDI_ERROR);
+    case MessageIcon::None:
+      break;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 Win32Application::Win32Application(const std::string& className)
@@ -82,6 +99,8 @@ Win32Application::Win32Application(const std::string& className)
 
   balloons_ = std::make_unique<Win32TrayBalloons>(*this);
   SetNoticeChannel(balloons_.get());
+  modelessBoxes_ = std::make_unique<Win32ModelessBoxes>(
+      [this](const std::string& text) { ModelessMessageClosed(text); });
 }
 
 bool Win32Application::WakeRunningInstance(const std::string& className, const std::string& title,
@@ -96,6 +115,7 @@ bool Win32Application::WakeRunningInstance(const std::string& className, const s
 }
 
 Win32Application::~Win32Application() {
+  modelessBoxes_.reset();
   SetNoticeChannel(nullptr);
   balloons_.reset();
   if (tooltip_ != nullptr) DestroyWindow(tooltip_);
@@ -186,6 +206,26 @@ void Win32Application::ShowMessage(const std::string& text, const std::string& c
   const UINT modality = owner != nullptr ? MB_APPLMODAL : MB_TASKMODAL;
   MessageBoxW(owner, WideText(text).c_str(), WideText(caption).c_str(),
               MB_OK | modality | ToMessageBoxIcon(icon));
+}
+
+void Win32Application::OpenModelessMessage(const std::string& text, const std::string& caption,
+                                           MessageIcon icon) {
+  if (!firstActivationDone_) {
+    deferredBoxes_.push_back({text, caption, icon});
+    return;
+  }
+  modelessBoxes_->Open(text, caption, ToSystemIcon(icon));
+}
+
+void Win32Application::OpenDeferredBoxes() {
+  firstActivationDone_ = true;
+  for (const DeferredBox& box : std::exchange(deferredBoxes_, {}))
+    modelessBoxes_->Open(box.text, box.caption, ToSystemIcon(box.icon));
+}
+
+void Win32Application::CloseModelessMessages() {
+  deferredBoxes_.clear();
+  modelessBoxes_->CloseAll();
 }
 
 // A timer sleeping longer than a second is waiting for a moment on the wall clock: when the

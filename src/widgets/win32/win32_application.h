@@ -26,6 +26,7 @@
 #include "widgets/application.h"
 #include "widgets/win32/win32_api.h"
 #include "widgets/win32/win32_gdi.h"
+#include "widgets/win32/win32_modeless_boxes.h"
 
 namespace veltrane::widgets {
 
@@ -120,8 +121,13 @@ class Win32Application final : public Application {
   void ModalEnded(Form& form) override;
   bool HelpFileExists(const std::string& path) const override;
   void ShowHelpFile(Form& owner, const std::string& path) override;
+  void OpenModelessMessage(const std::string& text, const std::string& caption,
+                           MessageIcon icon) override;
+  void CloseModelessMessages() override;
 
  private:
+  // Once the main form's first activation has run: the boxes asked for until then come up.
+  void OpenDeferredBoxes();
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
   // A tray icon's message: a click on it or on its balloon.
@@ -157,6 +163,16 @@ class Win32Application final : public Application {
   UINT_PTR nextTimer_ = 1;
   std::vector<std::pair<UINT, Win32Peer*>> trayIcons_;
   std::unique_ptr<NoticeChannel> balloons_;
+  std::unique_ptr<Win32ModelessBoxes> modelessBoxes_;
+  // Boxes asked for before the main form's first activation, opened right after it: shown
+  // earlier, a box takes the activation before the form has put the focus on a control.
+  struct DeferredBox {
+    std::string text;
+    std::string caption;
+    MessageIcon icon;
+  };
+  std::vector<DeferredBox> deferredBoxes_;
+  bool firstActivationDone_ = false;
   bool beenInTheTray_ = false;
   UINT nextTrayIcon_ = 1;
   // Forms hidden by Minimize, shown again by Restore.

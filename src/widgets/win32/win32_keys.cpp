@@ -38,6 +38,7 @@ void Win32Application::Deliver(MSG& message) {
   // Hints: the tooltip hears of the pointer here, its controls are not subclassed for it.
   if (message.message >= WM_MOUSEFIRST && message.message <= WM_MOUSELAST && tooltip_ != nullptr)
     SendMessageA(tooltip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&message));
+  if (modelessBoxes_ != nullptr && modelessBoxes_->DialogMessage(message)) return;
   if (Accelerator(message)) return;
   // Only Alt with the letter runs a command: the dialog manager would click the control
   // whose caption has the letter, as in a dialog box.

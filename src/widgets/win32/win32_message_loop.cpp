@@ -23,6 +23,7 @@ bool Win32Application::RunLoop() {
   while (PeekMessageA(&message, nullptr, kFirstActivation, kFirstActivation, PM_REMOVE)) {
     Deliver(message);
   }
+  if (!Terminated()) OpenDeferredBoxes();
   while (!Terminated()) {
     const BOOL got = GetMessageA(&message, nullptr, 0, 0);
     if (got <= 0) break;

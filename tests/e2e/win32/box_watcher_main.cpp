@@ -2,7 +2,9 @@
 // box with the given caption that appears within SECONDS has its text printed on a line of its
 // own ("box: TEXT") and is closed with OK. Ends once a box was answered and QUIET_SECONDS pass
 // without another, or when SECONDS are up. Status 0 when at least one box was answered.
-//   box_watcher.exe CAPTION SECONDS QUIET_SECONDS
+// With "look" it stands for a user who is not there: it prints the first box it sees and
+// ends, leaving the box open.
+//   box_watcher.exe CAPTION SECONDS QUIET_SECONDS [look]
 
 #include <windows.h>
 
@@ -26,8 +28,9 @@ std::string Utf8(const wchar_t* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: box_watcher.exe CAPTION SECONDS QUIET_SECONDS\n");
+  const bool lookOnly = argc == 5 && std::string(argv[4]) == "look";
+  if (argc != 4 && !lookOnly) {
+    std::fprintf(stderr, "usage: box_watcher.exe CAPTION SECONDS QUIET_SECONDS [look]\n");
     return 2;
   }
   const DWORD limit = static_cast<DWORD>(std::atoi(argv[2])) * 1000;
@@ -42,6 +45,7 @@ int main(int argc, char** argv) {
       GetDlgItemTextW(box, kMessageTextId, text, 4096);
       std::printf("box: %s\n", Utf8(text).c_str());
       std::fflush(stdout);
+      if (lookOnly) return 0;
       PostMessageA(box, WM_COMMAND, IDOK, 0);
       // The same box is not counted twice while it closes.
       for (int turn = 0; turn < 250 && IsWindow(box); ++turn) Sleep(20);
