@@ -3,9 +3,12 @@
 # them: program 2 logs off now (dry run). The first start asks for the log off and ends; the
 # second, in the same minute, leaves it alone; a third start with "2" on its command line asks
 # again, since that is the user's own wish. The memory is a file of its own beside the
-# settings, the user's alone, and the settings file is left as it was.
+# settings (on Linux the user's alone), and the settings file is left as it was.
 #
 #   run_once_per_minute_e2e.sh VELTRANE SETTINGS_WRITER
+#
+# With veltrane.exe it runs under Wine, inside the caller's prefix (WINEPREFIX and the rest
+# exported, wineserver kept up), as a portable copy with its settings beside it.
 set -euo pipefail
 
 if [ $# -ne 2 ]; then
@@ -18,9 +21,21 @@ SETTINGS_WRITER=$2
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/veltrane-minute.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 mkdir -m 700 "$WORK/lock" "$WORK/runtime"
-mkdir -p -m 700 "$WORK/config/veltrane"
-SETTINGS="$WORK/config/veltrane/VRN20.VRN"
-MEMORY="$WORK/config/veltrane/LASTRUN.VRN"
+if [[ $VELTRANE == *.exe ]]; then
+  : "${WINEPREFIX:?run inside a Wine prefix}"
+  mkdir "$WORK/app"
+  cp "$VELTRANE" "$WORK/app/veltrane.exe"
+  RUN=(wine "$WORK/app/veltrane.exe")
+  FOLDER="$WORK/app"
+  ASKED='dry run: ExitWindowsEx\(EWX_LOGOFF'
+else
+  RUN=("$VELTRANE")
+  mkdir -p -m 700 "$WORK/config/veltrane"
+  FOLDER="$WORK/config/veltrane"
+  ASKED='dry run: log off'
+fi
+SETTINGS="$FOLDER/VRN20.VRN"
+MEMORY="$FOLDER/LASTRUN.VRN"
 
 # No display and no bus of the machine's, and a lock of this run's own.
 export QT_QPA_PLATFORM=offscreen VELTRANE_DRY_RUN=1 XDG_CONFIG_HOME="$WORK/config"
@@ -35,9 +50,9 @@ fail() {
   FAILURES=$((FAILURES + 1))
 }
 
-# The three starts take about 15 s: all of them must fall into one minute.
+# The three starts take up to 25 s: all of them must fall into one minute.
 second=$((10#$(date +%S)))
-if ((second > 35)); then sleep $((61 - second)); fi
+if ((second > 30)); then sleep $((61 - second)); fi
 minute=$(date +%H:%M)
 day=$(date +%a | tr '[:upper:]' '[:lower:]')
 "$SETTINGS_WRITER" "$SETTINGS" --program 2 --days "$day" --time "$minute" --delay 0 --action logoff \
@@ -49,12 +64,14 @@ start() {
   local name=$1 seconds=$2
   shift 2
   local status=0
-  timeout "$seconds" "$VELTRANE" "$@" >"$WORK/$name.out" 2>"$WORK/$name.err" || status=$?
+  local began=$SECONDS
+  timeout "$seconds" "${RUN[@]}" "$@" >"$WORK/$name.out" 2>"$WORK/$name.err" || status=$?
+  echo "$name: $((SECONDS - began)) s, status $status" >&2
   echo "$status" >"$WORK/$name.status"
 }
 
 start first 20
-start second 6
+start second 8
 start by-hand 20 2
 after_minute=$(date +%H:%M)
 if [ "$after_minute" != "$minute" ]; then
@@ -62,7 +79,7 @@ if [ "$after_minute" != "$minute" ]; then
   exit 1
 fi
 
-if grep -q 'dry run: log off' "$WORK/first.err" && [ "$(cat "$WORK/first.status")" = 0 ]; then
+if grep -qE "$ASKED" "$WORK/first.err" && [ "$(cat "$WORK/first.status")" = 0 ]; then
   pass "the first start asked for the log off and ended"
 else
   fail "the first start: status $(cat "$WORK/first.status"), stderr: $(cat "$WORK/first.err")"
@@ -72,16 +89,23 @@ if ! grep -q 'dry run' "$WORK/second.err" && [ "$(cat "$WORK/second.status")" = 
 else
   fail "the second start: status $(cat "$WORK/second.status"), stderr: $(cat "$WORK/second.err")"
 fi
-if grep -q 'dry run: log off' "$WORK/by-hand.err"; then
+if grep -qE "$ASKED" "$WORK/by-hand.err"; then
   pass "\"veltrane 2\" in that minute asked for the log off"
 else
   fail "\"veltrane 2\": status $(cat "$WORK/by-hand.status"), stderr: $(cat "$WORK/by-hand.err")"
 fi
-mode=$(stat -c '%a %s' "$MEMORY" 2>/dev/null || echo missing)
-if [ "$mode" = "600 12" ]; then
-  pass "the memory beside the settings: $(basename "$MEMORY"), owner-only, 12 bytes"
+# Windows keeps the file the user's through the folder's access list, not through mode bits.
+expected="600 12"
+format='%a %s'
+if [[ $VELTRANE == *.exe ]]; then
+  expected=12
+  format='%s'
+fi
+found=$(stat -c "$format" "$MEMORY" 2>/dev/null || echo missing)
+if [ "$found" = "$expected" ]; then
+  pass "the memory beside the settings: $(basename "$MEMORY") ($found)"
 else
-  fail "the memory beside the settings: $mode"
+  fail "the memory beside the settings: $found, not $expected"
 fi
 if [ "$(sha256sum <"$SETTINGS")" = "$before" ] && [ "$(stat -c %s "$SETTINGS")" = 1281 ]; then
   pass "the settings file is as it was, 1281 bytes"
