@@ -1,7 +1,6 @@
 #include "store/last_run_file.h"
 
 #include <string>
-#include <utility>
 
 #include "store/alarm.h"
 
@@ -16,6 +15,10 @@ constexpr std::size_t kDayOffset = 8;
 constexpr std::size_t kHourOffset = 9;
 constexpr std::size_t kMinuteOffset = 10;
 constexpr std::size_t kCheckOffset = 11;
+static_assert(kProgramOffset == kSignature.size());
+static_assert(kYearOffset == kProgramOffset + 1 && kMonthOffset == kYearOffset + 2);
+static_assert(kDayOffset == kMonthOffset + 1 && kHourOffset == kDayOffset + 1);
+static_assert(kMinuteOffset == kHourOffset + 1 && kCheckOffset == kMinuteOffset + 1);
 static_assert(kCheckOffset + 1 == kLastRunFileSize);
 
 constexpr const char* kTemporarySuffix = ".tmp";
