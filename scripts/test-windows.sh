@@ -167,6 +167,14 @@ if bash tests/e2e/veltrane_wine_autologon_e2e.sh "$bin/veltrane.exe" "$bin/VRNUt
 else
   failed+=(veltrane_wine_autologon_e2e)
 fi
+# Two starts within one minute (a log off with an automatic logon): the due program acts once.
+if bash tests/e2e/run_once_per_minute_e2e.sh "$bin/veltrane.exe" \
+  "$linux_build/tests/e2e/veltrane_settings_writer" >"$work/minute-e2e.log" 2>&1; then
+  echo "wine: a due program once for its minute, across starts: passed"
+else
+  cat "$work/minute-e2e.log"
+  failed+=(run_once_per_minute_wine_e2e)
+fi
 
 # The installer: installs, runs with the settings in the user's roaming folder, uninstalls.
 if bash tests/e2e/veltrane_wine_msi_e2e.sh build/windows/veltrane.msi packaging/windows/veltrane.wxs \

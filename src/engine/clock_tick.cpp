@@ -46,7 +46,12 @@ bool SameMinute(const SystemTime& a, const SystemTime& b) {
 
 ClockTick::ClockTick(TAlarm& alarm, System& system, CountdownWindow& window, ModuleState& state,
                      EndRequest& application)
-    : alarm_(alarm), system_(system), window_(window), state_(state), application_(application) {}
+    : alarm_(alarm),
+      system_(system),
+      window_(window),
+      state_(state),
+      application_(application),
+      runs_(system) {}
 
 std::int32_t ClockTick::TickSeconds(std::uint32_t milliseconds) {
   return static_cast<std::int32_t>(milliseconds / 1000u);
@@ -110,11 +115,13 @@ void ClockTick::Timer1Timer() {
     const bool captionWasVisible = window_.CaptionVisible();
     if (captionWasVisible) window_.SetCaption(clock);
     // The due check matches the whole minute: a program the system has just refused would be
-    // found again at once, and again after each refusal.
+    // found again at once, and again after each refusal; one that began in this minute before
+    // a log off, a reboot or an Abort would begin again in the next start.
     if (alarm_.FindDueProgram() &&
         !(refused_ && alarm_.CurrentProgramNumber() == refused_->program &&
-          SameMinute(now, refused_->at))) {
-      StartCountdown(Choice::DueProgram);
+          SameMinute(now, refused_->at)) &&
+        !runs_.RanIn(alarm_.CurrentProgramNumber(), now)) {
+      StartCountdownAt(Choice::DueProgram, now);
       // Brought out of the tray by the countdown: it shows the clock of this tick.
       if (!captionWasVisible && window_.CaptionVisible()) window_.SetCaption(clock);
     }
@@ -188,6 +195,10 @@ std::uint32_t ClockTick::NextTickInterval() {
 }
 
 void ClockTick::StartCountdown(Choice choice) {
+  StartCountdownAt(choice, system_.GetLocalTime());
+}
+
+void ClockTick::StartCountdownAt(Choice choice, const SystemTime& now) {
   state_.ShutdownInProgress = true;
   window_.InputAll();
   window_.UpdateAll();
@@ -196,6 +207,9 @@ void ClockTick::StartCountdown(Choice choice) {
   } else {
     alarm_.SelectProgram(state_.SelectedProgram);
   }
+  // Before anything can end the run: a log off may follow the countdown within the second. A
+  // program run by hand is remembered too, so that its minute's due check does not repeat it.
+  runs_.Remember(state_.SelectedProgram, now);
   window_.UpdateAll();
   window_.LockControls();
   state_.CountdownStart = TickSeconds(system_.GetTickCount());

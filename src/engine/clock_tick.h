@@ -6,6 +6,7 @@
 
 #include "engine/countdown_window.h"
 #include "engine/module_state.h"
+#include "engine/run_memory.h"
 #include "store/alarm.h"
 #include "system/system.h"
 
@@ -22,7 +23,8 @@ class ClockTick {
 
   // The tick of Timer1.
   void Timer1Timer();
-  // Enters the shutdown-in-progress state with the due or the shown program.
+  // Enters the shutdown-in-progress state with the due or the shown program, and remembers
+  // it as begun in this minute.
   void StartCountdown(Choice choice);
   // Milliseconds by the wall clock until the next tick that matters: a second while the
   // caption is on the screen or a countdown runs, otherwise just past the start of the next
@@ -35,6 +37,8 @@ class ClockTick {
   std::int32_t NowSeconds(std::int32_t start);
 
  private:
+  // StartCountdown with the local time of the tick that found the program due.
+  void StartCountdownAt(Choice choice, const SystemTime& now);
   // The system refused the action: the run goes on idle and the user is told why.
   void ResumeAfterRefusal(const std::string& message);
   // The action was asked for and the system has not answered: the run waits for the answer,
@@ -55,6 +59,7 @@ class ClockTick {
   ModuleState& state_;
   EndRequest& application_;
   std::optional<Refused> refused_;
+  RunMemory runs_;
   // The caption while the system has not answered; empty when no answer is awaited.
   std::string awaitedCaption_;
   // Whether the user was told that the answer is late, and that it was lost.

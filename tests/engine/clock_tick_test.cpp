@@ -105,7 +105,8 @@ TEST_F(ClockTickTest, ANonZeroBringToFrontByteBringsTheWindowAtTheStart) {
     ShutdownProgram due = DueAt(2, 14, 30, 45);
     due.BringToFront = bringToFront;
     alarm.PutProgram(4, due);
-    fake.setLocalTime(2026, 12, 15, 14, 30, 0);
+    // A week apart: a program begins once in its minute.
+    fake.setLocalTime(2026, 12, 15 + 7 * bringToFront, 14, 30, 0);
     Mark();
     clock.Timer1Timer();
     ASSERT_TRUE(state.ShutdownInProgress);
@@ -129,8 +130,14 @@ TEST_F(ClockTickTest, IdleTickShowsTheClockThenStartsTheDueProgram) {
       CallsSinceMark(),
       (std::vector<std::string>{
           "window.InputAll", "window.UpdateAll", "GetLocalTime", "window.SetCaption(Tue, 14:30:00)",
-          "GetLocalTime", "window.InputAll", "window.UpdateAll", "window.UpdateAll",
-          "window.LockControls", "GetTickCount", "window.BringWindowToFront",
+          "GetLocalTime", "SettingsDirectory", "CreateFileA(" + kLastRunPath + ",read)",
+          "window.InputAll", "window.UpdateAll",
+          // Remembered before anything can end the run.
+          "SettingsDirectory", "CreateDirectoryA(/home/tester/.config/veltrane/)",
+          "CreateFileA(" + kLastRunPath + ".tmp,create)", "WriteFile(12)",
+          "FlushFileBuffers(" + kLastRunPath + ".tmp)", "CloseHandle(" + kLastRunPath + ".tmp)",
+          "ReplaceFileA(" + kLastRunPath + ")", "window.UpdateAll", "window.LockControls",
+          "GetTickCount", "window.BringWindowToFront",
           "window.AnnounceCountdown(Log off in 45 s \u2014 shutdown program 4)"}));
   EXPECT_TRUE(state.ShutdownInProgress);
   EXPECT_EQ(state.SelectedProgram, 4);
@@ -153,7 +160,8 @@ TEST_F(ClockTickTest, CountdownTickThatRunsOutSavesTwiceExecutesAndStillShowsThe
   EXPECT_EQ(head, (std::vector<std::string>{"window.InputAll", "window.UpdateAll", "GetLocalTime",
                                             "GetTickCount", "window.StopTimer",
                                             "window.WithdrawAnnouncement"}));
-  EXPECT_EQ(fake.callsStartingWith("ReplaceFileA").size(), 2u) << "tick and execution save";
+  EXPECT_EQ(fake.callsStartingWith("ReplaceFileA(" + kSettingsPath + ")").size(), 2u)
+      << "tick and execution save";
   EXPECT_EQ(fake.exitRequests, std::vector<std::uint32_t>{kEWX_LOGOFF});
   EXPECT_EQ(end.terminated, 1);
   const std::vector<std::string> tail(calls.end() - 5, calls.end());

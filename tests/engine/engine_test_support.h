@@ -15,6 +15,7 @@ namespace veltrane::testing {
 
 inline constexpr std::uint32_t kWin32Windows = 1;  // the 9x family's platform id
 inline const std::string kSettingsPath = "/home/tester/.config/veltrane/VRN20.VRN";
+inline const std::string kLastRunPath = "/home/tester/.config/veltrane/LASTRUN.VRN";
 inline const std::string kWinlogonKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Winlogon";
 inline const std::string kRunOnceKey = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 

@@ -1,6 +1,6 @@
 // A week of the headless loop on the virtual clock, one tick a second: ten programs planned on
 // different days and times, runs that end with the action and start again after the machine
-// is back, and one countdown aborted and restarted within its minute.
+// is back, and one countdown aborted, with a start by hand within its minute.
 
 #include <malloc.h>
 
@@ -43,7 +43,7 @@ const std::vector<Plan> kWeek = {
     {2, {kSat}, 9, 0, 0, kEWX_REBOOT},
     {3, {kWed}, 13, 15, 30, kEWX_SHUTDOWN},  // due in the same minute as 7, which wins
     {4, {kThu}, 23, 59, 120, kEWX_POWEROFF | kEWX_FORCE},  // counts down across midnight
-    {5, {kTue}, 7, 45, 300, kEWX_REBOOT},  // aborted and restarted within its minute
+    {5, {kTue}, 7, 45, 300, kEWX_REBOOT},  // aborted, Veltrane started again within its minute
     {6, {kFri, kSun}, 18, 0, 10, kEWX_SHUTDOWN},
     {7, {kWed}, 13, 15, 5, kEWX_LOGOFF},
     {8, {kTue}, 0, 0, 0, kEWX_REBOOT | kEWX_FORCE},  // the first minute of a day
@@ -175,7 +175,8 @@ TEST(SimulatedWeek, EveryDueMinutePicksWhatTheRulesPickAndMemoryStaysFlat) {
   }
 
   // Every due minute of the week as the plan says, against what the runs started and asked.
-  // The aborted countdown's minute comes twice: the restart finds program 5 due again.
+  // The aborted countdown is not begun again by the start within its minute: Abort meant "not
+  // this time", and program 5 asks for nothing that week.
   const int abortedMinute = (kTue - kMon) * kMinutesPerDay + 7 * 60 + 45;
   std::vector<std::tuple<int, std::int32_t>> expectedStarts, actualStarts;
   std::vector<std::uint32_t> expectedExits;
@@ -184,10 +185,10 @@ TEST(SimulatedWeek, EveryDueMinutePicksWhatTheRulesPickAndMemoryStaysFlat) {
     const std::int32_t pick = ExpectedPick(weekday, m % kMinutesPerDay / 60, m % 60);
     if (pick == 0) continue;
     expectedStarts.emplace_back(m, pick);
-    if (m == abortedMinute) expectedStarts.emplace_back(m, pick);
-    expectedExits.push_back(kWeek[static_cast<std::size_t>(pick - 1)].exitFlags);
+    if (m != abortedMinute)
+      expectedExits.push_back(kWeek[static_cast<std::size_t>(pick - 1)].exitFlags);
   }
-  ASSERT_EQ(expectedExits.size(), 15u);
+  ASSERT_EQ(expectedExits.size(), 14u);
   for (const CountdownStart& start : starts)
     actualStarts.emplace_back(start.weekMinute, start.program);
   EXPECT_EQ(actualStarts, expectedStarts);
