@@ -255,10 +255,7 @@ void DesktopNotices::ProcessEvents() {
     const int progress = sd_bus_process(bus_.get(), nullptr);
     // The greeting's answer comes before any other, so what waited goes out before the
     // answers to the questions queued with it are handled.
-    if (!connected_ && !gaveUp_ && sd_bus_is_ready(bus_.get()) > 0 &&
-        std::chrono::steady_clock::now() < connectDeadline_) {
-      NoteConnected();
-    }
+    if (!connected_ && !gaveUp_ && sd_bus_is_ready(bus_.get()) > 0) NoteConnected();
     if (progress <= 0) break;
   }
   if (!connected_) Usable();
