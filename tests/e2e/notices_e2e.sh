@@ -2,7 +2,8 @@
 # A real notification daemon (dunst) on a private X display and the run's own session bus, the
 # exit request in dry-run mode. A countdown's notice is shown while it runs and gone once it
 # ends, whichever way it ends: Abort in the window, Abort in the notice (dunst's menu of
-# actions, answered by a stand-in for dmenu), a termination signal. A second start with a
+# actions, answered by a stand-in for dmenu), a termination signal. A dunst that restarts
+# during a countdown gets the notice again. A second start with a
 # program number, while one instance runs, sends no notice at all. No notice is left after any
 # run.
 #
@@ -59,9 +60,21 @@ dunst_ready() {
   dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
     org.freedesktop.DBus.GetNameOwner string:org.freedesktop.Notifications
 }
-dunst -config "$WORK/dunstrc" >"$WORK/dunst.log" 2>&1 &
-X_SESSION_PIDS+=($!)
-wait_until 20 "dunst on the session bus" dunst_ready
+start_dunst() {
+  dunst -config "$WORK/dunstrc" >>"$WORK/dunst.log" 2>&1 &
+  DUNST_PID=$!
+  X_SESSION_PIDS+=("$DUNST_PID")
+  wait_until 20 "dunst on the session bus" dunst_ready
+}
+dunst_gone() { ! dunst_ready; }
+# Ends dunst and starts another, as a desktop does when its notification service restarts; the
+# new one knows nothing of the notices the old one showed.
+restart_dunst() {
+  stop_process "$DUNST_PID"
+  wait_until 10 "the old dunst to leave the bus" dunst_gone || return 1
+  start_dunst
+}
+start_dunst
 
 # Notices on the screen or waiting for room: what a user still has to deal with.
 open_notices() { echo $(($(dunstctl count displayed) + $(dunstctl count waiting))); }
@@ -81,7 +94,8 @@ start_program() {
 }
 
 # countdown_case NAME HOW: starts a countdown of program 1, sees its one notice, ends the run
-# as HOW says ("window", "notice" or "signal") and sees the notice go with it.
+# as HOW says ("window", "notice" or "signal"; "restart": dunst restarts, the notice comes back
+# to it, then Abort in the window) and sees the notice go with it.
 countdown_case() {
   local name=$1 how=$2 pid window
   echo "== $name"
@@ -98,8 +112,17 @@ countdown_case() {
   else
     fail "$name: $(open_notices) notices open during the countdown, not 1"
   fi
+  if [ "$how" = restart ]; then
+    if ! restart_dunst; then
+      fail "$name: dunst did not start again"
+    elif wait_until 10 "the notice to come back" notices_are 1; then
+      pass "$name: the restarted dunst shows the countdown's notice"
+    else
+      fail "$name: $(open_notices) notices open after dunst restarted, not 1"
+    fi
+  fi
   case $how in
-    window) xdotool mousemove --window "$window" 296 352 click 1 ;;  # Abort: 81 x 33 at 256, 336
+    window | restart) xdotool mousemove --window "$window" 296 352 click 1 ;;  # Abort: 81 x 33 at 256, 336
     notice) dunstctl context ;;
     signal) kill -TERM "$pid" ;;
   esac
@@ -120,6 +143,7 @@ countdown_case abort-in-notice notice
 grep -q '^#Abort ' "$WORK/menu" 2>/dev/null ||
   fail "abort-in-notice: dunst's menu held no Abort: $(cat "$WORK/menu" 2>/dev/null)"
 countdown_case termination-signal signal
+countdown_case dunst-restarted restart
 
 echo "== second start with a program number"
 start_program idle
