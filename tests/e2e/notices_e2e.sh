@@ -3,7 +3,8 @@
 # exit request in dry-run mode. A countdown's notice is shown while it runs and gone once it
 # ends, whichever way it ends: Abort in the window, Abort in the notice (dunst's menu of
 # actions, answered by a stand-in for dmenu), a termination signal. A dunst that restarts
-# during a countdown gets the notice again. A second start with a
+# during a countdown gets the notice again. A session bus whose daemon is stopped holds nothing
+# up: a program run from the command line acts on time. A second start with a
 # program number, while one instance runs, sends no notice at all. No notice is left after any
 # run.
 #
@@ -173,6 +174,45 @@ else
 fi
 stop_process "$FIRST"
 check "no notice is left after the runs" "$(open_notices) notices left open" notices_are 0
+
+echo "== a frozen session bus"
+# A bus daemon of its own, stopped: it takes the connection and never answers it, and the bus
+# library would wait 90 s for the greeting.
+cat >"$WORK/frozen-bus.conf" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$WORK/frozen-bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default"><allow send_destination="*"/><allow own="*"/></policy>
+</busconfig>
+EOF
+dbus-daemon --nofork --nosyslog --config-file="$WORK/frozen-bus.conf" >/dev/null 2>&1 &
+FROZEN_BUS=$!
+X_SESSION_PIDS+=("$FROZEN_BUS")
+if wait_until 10 "the second bus's socket" test -S "$WORK/frozen-bus"; then
+  kill -STOP "$FROZEN_BUS"
+  mkdir -p "$WORK/frozen-config/veltrane"
+  "$SETTINGS_WRITER" "$WORK/frozen-config/veltrane/VRN20.VRN" --program 1 --delay 0 --action reboot
+  XDG_CONFIG_HOME="$WORK/frozen-config" DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/frozen-bus" \
+    start_program frozen-bus 1
+  # A hang check against the library's 90 s, not a speed target.
+  if wait_for_end "$STARTED_PID" 20; then
+    check "a frozen session bus: the program ran at once" \
+      "a frozen session bus: status $ENDED_STATUS, $(cat "$WORK/frozen-bus.err")" \
+      grep -q 'dry run: reboot' "$WORK/frozen-bus.err"
+    check "a frozen session bus: it says it goes on without the bus" \
+      "a frozen session bus: not said: $(cat "$WORK/frozen-bus.err")" \
+      grep -q 'session bus did not answer within 5 s' "$WORK/frozen-bus.err"
+  else
+    fail "a frozen session bus: the program had not run after 20 s"
+    stop_process "$STARTED_PID"
+  fi
+  kill -CONT "$FROZEN_BUS"
+else
+  fail "the second bus did not start"
+fi
 
 if ((FAILURES > 0)); then
   echo "--- dunst:" >&2
