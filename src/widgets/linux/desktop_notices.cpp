@@ -254,8 +254,12 @@ void DesktopNotices::ProcessEvents() {
   for (;;) {
     const int progress = sd_bus_process(bus_.get(), nullptr);
     // The greeting's answer comes before any other, so what waited goes out before the
-    // answers to the questions queued with it are handled.
-    if (!connected_ && !gaveUp_ && sd_bus_is_ready(bus_.get()) > 0) NoteConnected();
+    // answers to the questions queued with it are handled. A greeting after the bound is
+    // too late: what waited for it would be old news.
+    if (!connected_ && !gaveUp_ && sd_bus_is_ready(bus_.get()) > 0 &&
+        std::chrono::steady_clock::now() < connectDeadline_) {
+      NoteConnected();
+    }
     if (progress <= 0) break;
   }
   if (!connected_) Usable();
