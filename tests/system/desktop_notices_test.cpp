@@ -359,8 +359,8 @@ TEST_F(DesktopNoticesTest, ANoticeWaitsForTheBusWithinTheBound) {
     } else {
       EXPECT_EQ(daemon->Calls(), Calls{});
       EXPECT_EQ(said,
-                "veltrane: the session bus did not answer within 300 ms: no desktop notices in "
-                "this run\n");
+                "veltrane: the session bus did not answer within 300 ms; this run goes on "
+                "without it: no desktop notices\n");
     }
   }
 }

@@ -4,6 +4,12 @@
 
 namespace veltrane {
 
+std::string BoundInWords(std::uint64_t boundMicroseconds) {
+  if (boundMicroseconds % 1'000'000 == 0)
+    return std::to_string(boundMicroseconds / 1'000'000) + " s";
+  return std::to_string(boundMicroseconds / 1000) + " ms";
+}
+
 std::string SetAsideSilentSessionBus(std::uint64_t boundMicroseconds) {
   const std::string address = BusAddressesFromEnvironment().session;
   if (address.empty()) return "";
@@ -16,10 +22,7 @@ std::string SetAsideSilentSessionBus(std::uint64_t boundMicroseconds) {
   if (!reachable) return "";
   if (OpenBusWithin(address, boundMicroseconds)) return "";
   setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-  const bool wholeSeconds = boundMicroseconds % 1'000'000 == 0;
-  const std::string bound = wholeSeconds ? std::to_string(boundMicroseconds / 1'000'000) + " s"
-                                         : std::to_string(boundMicroseconds / 1000) + " ms";
-  return "the session bus did not answer within " + bound +
+  return "the session bus did not answer within " + BoundInWords(boundMicroseconds) +
          "; this run goes on without it: no desktop notices";
 }
 

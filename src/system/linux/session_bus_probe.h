@@ -12,6 +12,9 @@ namespace veltrane {
 // Asked once at the start, within bound: a bus that does not answer is set aside for the whole
 // run (DBUS_SESSION_BUS_ADDRESS becomes "disabled:", which every D-Bus library takes as no
 // session bus), and the words returned say so; "" when it answered, or when there is none.
+// A bound as a user reads it: "5 s", or "300 ms" below whole seconds.
+std::string BoundInWords(std::uint64_t boundMicroseconds);
+
 std::string SetAsideSilentSessionBus(
     std::uint64_t boundMicroseconds = kBusConnectTimeoutMicroseconds);
 

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "system/linux/session_bus_probe.h"
+
 namespace veltrane::widgets {
 namespace {
 
@@ -118,9 +120,9 @@ bool DesktopNotices::Usable() {
   shown_.reset();
   // The connection stays open, so that the descriptor the loop watches stays ours.
   std::fprintf(stderr,
-               "veltrane: the session bus did not answer within %llu ms: no desktop notices in "
-               "this run\n",
-               static_cast<unsigned long long>(connectBoundMicroseconds_ / 1000));
+               "veltrane: the session bus did not answer within %s; this run goes on without "
+               "it: no desktop notices\n",
+               BoundInWords(connectBoundMicroseconds_).c_str());
   return false;
 }
 
