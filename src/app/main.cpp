@@ -12,6 +12,7 @@
 #include "engine/module_state.h"
 #include "store/alarm.h"
 #include "system/linux/linux_system.h"
+#include "system/linux/session_bus_probe.h"
 #include "ui/about_box.h"
 #include "ui/main_window.h"
 #include "widgets/linux/desktop_notices.h"
@@ -44,6 +45,9 @@ int main(int argc, char** argv) {
   }
   const bool anotherInstanceRunning = startup.anotherInstanceRunning;
 
+  // Before Qt, which would wait without a bound for a session bus that never answers.
+  if (const std::string setAside = veltrane::SetAsideSilentSessionBus(); !setAside.empty())
+    std::fprintf(stderr, "veltrane: %s\n", setAside.c_str());
   // Outlives the application that watches it.
   veltrane::widgets::DesktopNotices notices;
   veltrane::widgets::QtApplication app(argc, argv);

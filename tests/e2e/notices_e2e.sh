@@ -2,7 +2,9 @@
 # A real notification daemon (dunst) on a private X display and the run's own session bus, the
 # exit request in dry-run mode. A countdown's notice is shown while it runs and gone once it
 # ends, whichever way it ends: Abort in the window, Abort in the notice (dunst's menu of
-# actions, answered by a stand-in for dmenu), a termination signal. A second start with a
+# actions, answered by a stand-in for dmenu), a termination signal. A dunst that restarts
+# during a countdown gets the notice again. A session bus whose daemon is stopped holds nothing
+# up: a program run from the command line acts on time. A second start with a
 # program number, while one instance runs, sends no notice at all. No notice is left after any
 # of these runs; the one notice meant to stay is that of a save that failed at the end (the
 # settings file made read-only), which the user reads after Veltrane has gone.
@@ -60,9 +62,21 @@ dunst_ready() {
   dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
     org.freedesktop.DBus.GetNameOwner string:org.freedesktop.Notifications
 }
-dunst -config "$WORK/dunstrc" >"$WORK/dunst.log" 2>&1 &
-X_SESSION_PIDS+=($!)
-wait_until 20 "dunst on the session bus" dunst_ready
+start_dunst() {
+  dunst -config "$WORK/dunstrc" >>"$WORK/dunst.log" 2>&1 &
+  DUNST_PID=$!
+  X_SESSION_PIDS+=("$DUNST_PID")
+  wait_until 20 "dunst on the session bus" dunst_ready
+}
+dunst_gone() { ! dunst_ready; }
+# Ends dunst and starts another, as a desktop does when its notification service restarts; the
+# new one knows nothing of the notices the old one showed.
+restart_dunst() {
+  stop_process "$DUNST_PID"
+  wait_until 10 "the old dunst to leave the bus" dunst_gone || return 1
+  start_dunst
+}
+start_dunst
 
 # Notices on the screen or waiting for room: what a user still has to deal with.
 open_notices() { echo $(($(dunstctl count displayed) + $(dunstctl count waiting))); }
@@ -82,7 +96,8 @@ start_program() {
 }
 
 # countdown_case NAME HOW: starts a countdown of program 1, sees its one notice, ends the run
-# as HOW says ("window", "notice" or "signal") and sees the notice go with it.
+# as HOW says ("window", "notice" or "signal"; "restart": dunst restarts, the notice comes back
+# to it, then Abort in the window) and sees the notice go with it.
 countdown_case() {
   local name=$1 how=$2 pid window
   echo "== $name"
@@ -99,8 +114,17 @@ countdown_case() {
   else
     fail "$name: $(open_notices) notices open during the countdown, not 1"
   fi
+  if [ "$how" = restart ]; then
+    if ! restart_dunst; then
+      fail "$name: dunst did not start again"
+    elif wait_until 10 "the notice to come back" notices_are 1; then
+      pass "$name: the restarted dunst shows the countdown's notice"
+    else
+      fail "$name: $(open_notices) notices open after dunst restarted, not 1"
+    fi
+  fi
   case $how in
-    window) xdotool mousemove --window "$window" 296 352 click 1 ;;  # Abort: 81 x 33 at 256, 336
+    window | restart) xdotool mousemove --window "$window" 296 352 click 1 ;;  # Abort: 81 x 33 at 256, 336
     notice) dunstctl context ;;
     signal) kill -TERM "$pid" ;;
   esac
@@ -121,6 +145,7 @@ countdown_case abort-in-notice notice
 grep -q '^#Abort ' "$WORK/menu" 2>/dev/null ||
   fail "abort-in-notice: dunst's menu held no Abort: $(cat "$WORK/menu" 2>/dev/null)"
 countdown_case termination-signal signal
+countdown_case dunst-restarted restart
 
 echo "== second start with a program number"
 start_program idle
@@ -179,6 +204,45 @@ else
   stop_process "$STARTED_PID"
 fi
 chmod 0600 "$SETTINGS"
+
+echo "== a frozen session bus"
+# A bus daemon of its own, stopped: it takes the connection and never answers it, and the bus
+# library would wait 90 s for the greeting.
+cat >"$WORK/frozen-bus.conf" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$WORK/frozen-bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default"><allow send_destination="*"/><allow own="*"/></policy>
+</busconfig>
+EOF
+dbus-daemon --nofork --nosyslog --config-file="$WORK/frozen-bus.conf" >/dev/null 2>&1 &
+FROZEN_BUS=$!
+X_SESSION_PIDS+=("$FROZEN_BUS")
+if wait_until 10 "the second bus's socket" test -S "$WORK/frozen-bus"; then
+  kill -STOP "$FROZEN_BUS"
+  mkdir -p "$WORK/frozen-config/veltrane"
+  "$SETTINGS_WRITER" "$WORK/frozen-config/veltrane/VRN20.VRN" --program 1 --delay 0 --action reboot
+  XDG_CONFIG_HOME="$WORK/frozen-config" DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/frozen-bus" \
+    start_program frozen-bus 1
+  # A hang check against the library's 90 s, not a speed target.
+  if wait_for_end "$STARTED_PID" 20; then
+    check "a frozen session bus: the program ran at once" \
+      "a frozen session bus: status $ENDED_STATUS, $(cat "$WORK/frozen-bus.err")" \
+      grep -q 'dry run: reboot' "$WORK/frozen-bus.err"
+    check "a frozen session bus: it says it goes on without the bus" \
+      "a frozen session bus: not said: $(cat "$WORK/frozen-bus.err")" \
+      grep -q 'session bus did not answer within 5 s' "$WORK/frozen-bus.err"
+  else
+    fail "a frozen session bus: the program had not run after 20 s"
+    stop_process "$STARTED_PID"
+  fi
+  kill -CONT "$FROZEN_BUS"
+else
+  fail "the second bus did not start"
+fi
 
 if ((FAILURES > 0)); then
   echo "--- dunst:" >&2

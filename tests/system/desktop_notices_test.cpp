@@ -1,6 +1,7 @@
 #include "widgets/linux/desktop_notices.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -53,6 +54,25 @@ bool PumpUntil(widgets::NoticeChannel& channel, const std::function<bool()>& don
   return false;
 }
 
+// A process stopped with SIGSTOP for the object's life: a bus daemon that then accepts
+// connections and never answers them.
+class Frozen {
+ public:
+  explicit Frozen(pid_t pid) : pid_(pid) { stopped_ = pid_ > 0 && kill(pid_, SIGSTOP) == 0; }
+  ~Frozen() { Thaw(); }
+  Frozen(const Frozen&) = delete;
+  Frozen& operator=(const Frozen&) = delete;
+  bool stopped() const { return stopped_; }
+  void Thaw() {
+    if (stopped_) kill(pid_, SIGCONT);
+    stopped_ = false;
+  }
+
+ private:
+  pid_t pid_;
+  bool stopped_ = false;
+};
+
 // The notification service of python-dbusmock (Notify, CloseNotification, capabilities "body
 // actions") on a private session bus, and the logind mock on a private system bus.
 class DesktopNoticesTest : public ::testing::Test {
@@ -95,6 +115,29 @@ class DesktopNoticesTest : public ::testing::Test {
     ASSERT_TRUE(logind->Reset());
     ASSERT_TRUE(logind->AddStringProperty("org.freedesktop.login1.Manager", "BlockInhibited", ""));
     ASSERT_TRUE(logind->ClearCalls());
+  }
+
+  // The service ends and another process takes its name.
+  void RestartService() {
+    delete daemon_;
+    daemon_ = new DbusMockProcess(sessionBus_->address(),
+                                  {"--template", "notification_daemon", "--session", "--parameters",
+                                   R"({"capabilities": "body actions"})"},
+                                  kNotifications);
+    ASSERT_TRUE(daemon_->running());
+    daemon =
+        std::make_unique<MockControl>(sessionBus_->address(), kNotifications, kNotificationsPath);
+  }
+
+  // The service takes the notice off the screen (and says so), as when it expires.
+  bool CloseOnTheServiceSide(std::uint32_t id) {
+    sd_bus* client = nullptr;
+    if (sd_bus_open_user(&client) < 0) return false;
+    const int status = sd_bus_call_method(client, kNotifications, kNotificationsPath,
+                                          kNotifications, "CloseNotification", nullptr, nullptr,
+                                          "i", static_cast<std::int32_t>(id));
+    sd_bus_flush_close_unref(client);
+    return status >= 0;
   }
 
   // The Notify call as the mock logs it, for a notice with the given replaces id.
@@ -204,30 +247,122 @@ TEST_F(DesktopNoticesTest, SignalsOfAnotherClientAreIgnored) {
 }
 
 // A service that ends and is started again (another connection under the name) is followed:
-// its notices are ours to close and its Abort counts.
-TEST_F(DesktopNoticesTest, ARestartedServiceIsFollowed) {
-  widgets::DesktopNotices notices;
-  int aborts = 0;
-  notices.OnAbort = [&] { ++aborts; };
-  notices.Show({"Veltrane 2.0.2", kCountdownText, true, true});
-  ASSERT_TRUE(PumpUntil(notices, [&] { return notices.ShownId() != 0; }));
+// the notice meant to be on the screen goes to it unasked, its Abort counts; a notice closed,
+// or gone from the screen, before the restart stays gone.
+TEST_F(DesktopNoticesTest, ARestartedServiceGetsTheShownNoticeAgain) {
+  enum class Before { kNothing, kClosedByUs, kGoneFromTheScreen };
+  struct Case {
+    const char* name;
+    Before before;
+    bool sentAgain;
+  };
+  const Case cases[] = {
+      {"a notice on the screen", Before::kNothing, true},
+      {"a notice Veltrane closed", Before::kClosedByUs, false},
+      {"a notice the service closed", Before::kGoneFromTheScreen, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(daemon->ClearCalls());
+    widgets::DesktopNotices notices;
+    int aborts = 0;
+    notices.OnAbort = [&] { ++aborts; };
+    notices.Show({"Veltrane 2.0.2", kCountdownText, true, true});
+    ASSERT_TRUE(PumpUntil(notices, [&] { return notices.ShownId() != 0; }));
+    const std::uint32_t id = notices.ShownId();
+    if (c.before == Before::kClosedByUs) {
+      notices.Close();
+      ASSERT_TRUE(PumpUntil(notices, [&] { return daemon->Calls().size() == 2; }));
+    } else if (c.before == Before::kGoneFromTheScreen) {
+      ASSERT_TRUE(CloseOnTheServiceSide(id));
+      ASSERT_TRUE(PumpUntil(notices, [&] { return notices.ShownId() == 0; }));
+    }
 
-  delete daemon_;
-  daemon_ = new DbusMockProcess(sessionBus_->address(),
-                                {"--template", "notification_daemon", "--session", "--parameters",
-                                 R"({"capabilities": "body actions"})"},
-                                kNotifications);
-  ASSERT_TRUE(daemon_->running());
-  daemon =
-      std::make_unique<MockControl>(sessionBus_->address(), kNotifications, kNotificationsPath);
-  // The old notice went with the old service.
-  ASSERT_TRUE(PumpUntil(notices, [&] { return notices.ShownId() == 0; }));
+    RestartService();
+    if (c.sentAgain) {
+      ASSERT_TRUE(PumpUntil(notices, [&] { return notices.ShownId() != 0; }));
+      EXPECT_EQ(daemon->Calls(), Calls{NotifyCall(0, kCountdownText, true, true)});
+      ASSERT_TRUE(daemon->EmitSignal(kNotifications, "ActionInvoked", notices.ShownId(), "abort"));
+      ASSERT_TRUE(PumpUntil(notices, [&] { return aborts == 1; }));
+    } else {
+      // The new owner is seen once a notice shown now reaches it, and nothing came before.
+      const std::string refusal = "The system refused to turn the power off: Access is denied.";
+      ASSERT_TRUE(PumpUntil(notices, [&] {
+        notices.Show({"Veltrane 2.0.2", refusal, false, false});
+        return notices.ShownId() != 0;
+      }));
+      EXPECT_EQ(daemon->Calls().front(), NotifyCall(0, refusal, false, false));
+      notices.Close();
+    }
+    PumpUntil(
+        notices, [] { return false; }, std::chrono::milliseconds(100));
+  }
+}
 
-  notices.Show({"Veltrane 2.0.2", kCountdownText, true, true});
-  ASSERT_TRUE(PumpUntil(notices, [&] { return notices.ShownId() != 0; }));
-  EXPECT_EQ(daemon->Calls(), Calls{NotifyCall(0, kCountdownText, true, true)});
-  ASSERT_TRUE(daemon->EmitSignal(kNotifications, "ActionInvoked", notices.ShownId(), "abort"));
-  ASSERT_TRUE(PumpUntil(notices, [&] { return aborts == 1; }));
+// A stopped session bus daemon accepts the connection and then never answers; the bus library
+// would wait 90 s for it. Nothing waits: not the start (the window and the clock come after
+// the notices object), not a notice, not the end.
+TEST_F(DesktopNoticesTest, AFrozenSessionBusHoldsNothingUp) {
+  const auto began = std::chrono::steady_clock::now();
+  {
+    Frozen frozen(sessionBus_->pid());
+    ASSERT_TRUE(frozen.stopped());
+    widgets::DesktopNotices notices;
+    EXPECT_GE(notices.EventDescriptor(), 0);
+    notices.Show({"Veltrane 2.0.2", kCountdownText, true, true});
+    notices.ProcessEvents();
+    notices.Close();
+    notices.Show({"Veltrane 2.0.2", kCountdownText, true, true});
+    EXPECT_EQ(notices.ShownId(), 0u);
+  }
+  // A hang check against the library's 90 s, not a speed target.
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(15));
+}
+
+// A notice asked for while the bus has not answered waits for it: it goes out once the bus
+// answers within the bound; a bus silent past the bound is given up for the run, in words.
+TEST_F(DesktopNoticesTest, ANoticeWaitsForTheBusWithinTheBound) {
+  struct Case {
+    const char* name;
+    std::uint64_t boundMicroseconds;
+    std::chrono::milliseconds frozenFor;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"answers within the bound", 5'000'000, std::chrono::milliseconds(700), true},
+      {"silent past the bound", 300'000, std::chrono::milliseconds(700), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(daemon->ClearCalls());
+    ::testing::internal::CaptureStderr();
+    {
+      Frozen frozen(sessionBus_->pid());
+      ASSERT_TRUE(frozen.stopped());
+      widgets::DesktopNotices notices(c.boundMicroseconds);
+      notices.Show({"Veltrane 2.0.2", kCountdownText, true, true});
+      std::this_thread::sleep_for(c.frozenFor);
+      frozen.Thaw();
+      EXPECT_EQ(PumpUntil(
+                    notices, [&] { return notices.ShownId() != 0; }, std::chrono::seconds(3)),
+                c.shown);
+      EXPECT_EQ(notices.Connected(), c.shown);
+      notices.Show({"Veltrane 2.0.2", kCountdownText, true, true});
+      notices.Close();
+      PumpUntil(
+          notices, [] { return false; }, std::chrono::milliseconds(200));
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    if (c.shown) {
+      EXPECT_EQ(daemon->Calls().front(), NotifyCall(0, kCountdownText, true, true));
+      EXPECT_EQ(said, "");
+    } else {
+      EXPECT_EQ(daemon->Calls(), Calls{});
+      EXPECT_EQ(said,
+                "veltrane: the session bus did not answer within 300 ms; this run goes on "
+                "without it: no desktop notices\n");
+    }
+  }
 }
 
 // A service that answers Notify late (one the bus starts for the first notice): the id it
@@ -261,8 +396,27 @@ TEST_F(LateService, AbortAfterALateAnswerCountsAndTheEndClosesTheNotice) {
   EXPECT_EQ(daemon->Calls().back(), "CloseNotification(" + std::to_string(kLateId) + ")");
 }
 
+// The end comes before the late answer: it waits for the answer and closes the notice that
+// it brings, whether the application closed the notice first or not.
+TEST_F(LateService, AnEndBeforeTheAnswerStillClosesTheNotice) {
+  for (const bool closedFirst : {true, false}) {
+    SCOPED_TRACE(closedFirst ? "closed, then ended" : "ended while shown");
+    ASSERT_TRUE(daemon->ClearCalls());
+    {
+      widgets::DesktopNotices notices;
+      ASSERT_TRUE(PumpUntil(notices, [&] { return notices.Connected(); }));
+      notices.Show({"Veltrane 2.0.2", kCountdownText, true, true});
+      if (closedFirst) notices.Close();
+    }
+    EXPECT_EQ(daemon->Calls(), (Calls{NotifyCall(0, kCountdownText, true, true),
+                                      "CloseNotification(" + std::to_string(kLateId) + ")"}));
+  }
+}
+
 TEST_F(LateService, WhatIsAskedWhileTheAnswerIsOnItsWayFollowsIt) {
   widgets::DesktopNotices notices;
+  // Before the connection is made, only the last notice asked for would go out.
+  ASSERT_TRUE(PumpUntil(notices, [&] { return notices.Connected(); }));
   const std::string refusal = "The system refused to turn the power off: Access is denied.";
   notices.Show({"Veltrane 2.0.2", kCountdownText, true, true});
   notices.Show({"Veltrane 2.0.2", refusal, false, false});

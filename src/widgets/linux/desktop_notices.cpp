@@ -1,8 +1,12 @@
 #include "widgets/linux/desktop_notices.h"
 
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "system/linux/session_bus_probe.h"
 
 namespace veltrane::widgets {
 namespace {
@@ -47,29 +51,96 @@ void ReleaseSlot(sd_bus_slot*& slot) {
 
 }  // namespace
 
-DesktopNotices::DesktopNotices() {
-  sd_bus* bus = nullptr;
-  if (sd_bus_open_user(&bus) < 0) return;
-  bus_.reset(bus);
+DesktopNotices::DesktopNotices(std::uint64_t connectBoundMicroseconds)
+    : connectDeadline_(std::chrono::steady_clock::now() +
+                       std::chrono::microseconds(connectBoundMicroseconds)),
+      connectBoundMicroseconds_(connectBoundMicroseconds) {
+  const std::string address = BusAddressesFromEnvironment().session;
+  if (address.empty()) return;
+  sd_bus* raw = nullptr;
+  if (sd_bus_new(&raw) < 0) return;
+  // Closed without the flush, which would wait for the greeting without a bound.
+  std::unique_ptr<sd_bus, decltype(&sd_bus_close_unref)> starting(raw, &sd_bus_close_unref);
+  // Started, not waited for: the greeting goes on through ProcessEvents.
+  if (sd_bus_set_address(raw, address.c_str()) < 0 || sd_bus_set_bus_client(raw, 1) < 0 ||
+      sd_bus_start(raw) < 0) {
+    return;
+  }
   // Who owns the service's name: asked once, then followed through every restart. The rule
-  // is in place before the question, so no change between the two is missed.
+  // is in place before the question, so no change between the two is missed. Both wait in
+  // the connection's queue until the bus has answered.
   const std::string ownerRule = std::string("type='signal',sender='") + kBusService + "',path='" +
                                 kBusPath + "',interface='" + kBusInterface +
                                 "',member='NameOwnerChanged',arg0='" + kService + "'";
-  if (sd_bus_add_match_async(bus, nullptr, ownerRule.c_str(), &DesktopNotices::OwnerChanged,
+  if (sd_bus_add_match_async(raw, nullptr, ownerRule.c_str(), &DesktopNotices::OwnerChanged,
                              nullptr, this) < 0 ||
-      sd_bus_call_method_async(bus, nullptr, kBusService, kBusPath, kBusInterface, "GetNameOwner",
+      sd_bus_call_method_async(raw, nullptr, kBusService, kBusPath, kBusInterface, "GetNameOwner",
                                &DesktopNotices::OwnerAnswered, this, "s", kService) < 0) {
-    bus_.reset();
     return;
   }
-  sd_bus_flush(bus);
+  bus_.reset(starting.release());
 }
 
 DesktopNotices::~DesktopNotices() {
+  // The application that set these may be gone already; a choice made now is too late anyway.
+  OnAbort = nullptr;
+  OnClick = nullptr;
+  if (bus_ && connected_ && !gaveUp_) {
+    Close();
+    WaitForAnswerAtEnd();
+  }
   ReleaseSlot(pendingNotify_);
   ReleaseSlot(actionMatch_);
   ReleaseSlot(closedMatch_);
+  // A bus that never answered would hold the flush for the bus library's 90 s.
+  if (bus_ && !connected_) sd_bus_close_unref(bus_.release());
+}
+
+// A notice whose id has not come yet could not be closed once the program has ended: its
+// answer is awaited for a while, and the close it brings goes out before the end.
+void DesktopNotices::WaitForAnswerAtEnd() {
+  const auto giveUp =
+      std::chrono::steady_clock::now() + std::chrono::microseconds(kAnswerAtEndMicroseconds);
+  while (pendingNotify_ != nullptr) {
+    const int progress = sd_bus_process(bus_.get(), nullptr);
+    if (progress < 0) return;
+    if (progress > 0) continue;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= giveUp) return;
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(giveUp - now);
+    if (sd_bus_wait(bus_.get(), static_cast<std::uint64_t>(left.count())) < 0) return;
+  }
+}
+
+bool DesktopNotices::Usable() {
+  if (!bus_ || gaveUp_) return false;
+  if (connected_ || std::chrono::steady_clock::now() < connectDeadline_) return true;
+  gaveUp_ = true;
+  waiting_.reset();
+  shown_.reset();
+  // The connection stays open, so that the descriptor the loop watches stays ours.
+  std::fprintf(stderr,
+               "veltrane: the session bus did not answer within %s; this run goes on without "
+               "it: no desktop notices\n",
+               BoundInWords(connectBoundMicroseconds_).c_str());
+  return false;
+}
+
+void DesktopNotices::NoteConnected() {
+  connected_ = true;
+  if (!waiting_) return;
+  const Notice next = std::move(*waiting_);
+  waiting_.reset();
+  SendNotify(next);
+}
+
+void DesktopNotices::Resend() {
+  if (!shown_ || !connected_ || gaveUp_) return;
+  if (pendingNotify_ != nullptr) {
+    waiting_ = shown_;
+    return;
+  }
+  SendNotify(*shown_);
 }
 
 void DesktopNotices::FollowOwner(const std::string& owner) {
@@ -110,9 +181,13 @@ int DesktopNotices::OwnerChanged(sd_bus_message* signal, void* self, sd_bus_erro
   if (sd_bus_message_read(signal, "sss", &name, &before, &after) < 0 ||
       std::string_view(name) != kService)
     return 0;
-  // A notice of the service that went away is gone with it.
-  if (notices.owner_ != after) notices.id_ = 0;
+  // A notice of the service that went away is gone with it; a service that takes the name
+  // gets the notice that is meant to be on the screen. A Notify on its way is answered by the
+  // new service, or fails and is sent again (NotifyAnswered).
+  const bool changed = notices.owner_ != after;
+  if (changed) notices.id_ = 0;
   notices.FollowOwner(after);
+  if (changed && *after != '\0' && notices.pendingNotify_ == nullptr) notices.Resend();
   return 0;
 }
 
@@ -134,15 +209,17 @@ void DesktopNotices::Send(BusMessagePtr call, sd_bus_message_handler_t answered)
 }
 
 void DesktopNotices::SendNotify(const Notice& notice) {
+  sentTo_ = owner_;
   Send(NotifyCall(bus_.get(), id_, notice), &DesktopNotices::NotifyAnswered);
 }
 
 void DesktopNotices::Show(const Notice& notice) {
-  if (!bus_) return;
+  if (!Usable()) return;
   closeWhenAnswered_ = false;
+  shown_ = notice;
   // Until the service has told the id of the notice on its way, a new one could not replace
   // it: it would stand beside it, and the first could never be closed.
-  if (pendingNotify_ != nullptr) {
+  if (!connected_ || pendingNotify_ != nullptr) {
     waiting_ = notice;
     return;
   }
@@ -156,8 +233,9 @@ void DesktopNotices::CloseId(std::uint32_t id) {
 }
 
 void DesktopNotices::Close() {
-  if (!bus_) return;
+  if (!Usable()) return;
   waiting_.reset();
+  shown_.reset();
   // A notice still on its way is closed by the id its answer brings.
   if (pendingNotify_ != nullptr) {
     closeWhenAnswered_ = true;
@@ -174,8 +252,19 @@ int DesktopNotices::EventDescriptor() {
 
 void DesktopNotices::ProcessEvents() {
   if (!bus_) return;
-  while (sd_bus_process(bus_.get(), nullptr) > 0) {
+  // Drained even once given up: a readable descriptor left unread would wake the loop forever.
+  for (;;) {
+    const int progress = sd_bus_process(bus_.get(), nullptr);
+    // The greeting's answer comes before any other, so what waited goes out before the
+    // answers to the questions queued with it are handled. A greeting after the bound is
+    // too late: what waited for it would be old news.
+    if (!connected_ && !gaveUp_ && sd_bus_is_ready(bus_.get()) > 0 &&
+        std::chrono::steady_clock::now() < connectDeadline_) {
+      NoteConnected();
+    }
+    if (progress <= 0) break;
   }
+  if (!connected_) Usable();
 }
 
 int DesktopNotices::NotifyAnswered(sd_bus_message* reply, void* self, sd_bus_error*) {
@@ -193,6 +282,9 @@ int DesktopNotices::NotifyAnswered(sd_bus_message* reply, void* self, sd_bus_err
     const Notice next = std::move(*notices.waiting_);
     notices.waiting_.reset();
     notices.SendNotify(next);
+  } else if (id == 0 && !notices.owner_.empty() && notices.owner_ != notices.sentTo_) {
+    // Sent to a service that went away before it answered: its successor gets the notice.
+    notices.Resend();
   }
   return 0;
 }
@@ -209,6 +301,7 @@ int DesktopNotices::ActionInvoked(sd_bus_message* signal, void* self, sd_bus_err
     // The notice goes with its choice; the owner may show another from the handler.
     notices.CloseId(id);
     notices.id_ = 0;
+    notices.shown_.reset();
     if (notices.OnAbort) notices.OnAbort();
   } else if (std::string_view(action) == "default") {
     if (notices.OnClick) notices.OnClick();
@@ -223,6 +316,9 @@ int DesktopNotices::NotificationClosed(sd_bus_message* signal, void* self, sd_bu
   if (notices.FromOwner(signal) && sd_bus_message_read(signal, "uu", &id, &reason) >= 0 &&
       id != 0 && id == notices.id_) {
     notices.id_ = 0;
+    // Dismissed or expired: not brought back by a restart of the service. A replacement on
+    // its way is still meant to be shown.
+    if (notices.pendingNotify_ == nullptr) notices.shown_.reset();
   }
   return 0;
 }
