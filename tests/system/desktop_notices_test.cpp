@@ -413,6 +413,20 @@ TEST_F(LateService, AnEndBeforeTheAnswerStillClosesTheNotice) {
   }
 }
 
+// The one notice meant to outlive the run (a save that failed at the end) still goes out when
+// its answer is late, and stays.
+TEST_F(LateService, ALastingNoticeGoesOutAndStaysAfterTheEnd) {
+  const std::string failure = "The settings could not be saved: the disk is full.";
+  {
+    widgets::DesktopNotices notices;
+    ASSERT_TRUE(PumpUntil(notices, [&] { return notices.Connected(); }));
+    widgets::Notice notice{"Veltrane 2.0.2", failure, false, false};
+    notice.lasting = true;
+    notices.Show(notice);
+  }
+  EXPECT_EQ(daemon->Calls(), (Calls{NotifyCall(0, failure, false, false)}));
+}
+
 TEST_F(LateService, WhatIsAskedWhileTheAnswerIsOnItsWayFollowsIt) {
   widgets::DesktopNotices notices;
   // Before the connection is made, only the last notice asked for would go out.

@@ -86,7 +86,9 @@ DesktopNotices::~DesktopNotices() {
   OnAbort = nullptr;
   OnClick = nullptr;
   if (bus_ && connected_ && !gaveUp_) {
-    Close();
+    // A lasting notice (a save that failed at the end) is there to be read after the run.
+    const bool lasting = (shown_ && shown_->lasting) || (waiting_ && waiting_->lasting);
+    if (!lasting) Close();
     WaitForAnswerAtEnd();
   }
   ReleaseSlot(pendingNotify_);
