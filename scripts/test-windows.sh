@@ -11,6 +11,17 @@ cd "$(dirname "$0")/.."
 linux_build="${1:-build/linux-test}"
 started=$SECONDS
 
+# Wine maps Windows file names to the Linux ones through the locale's character set; without a
+# UTF-8 locale (a minimal Debian sets no LANG at all: ASCII) the names outside ASCII that the
+# suites use ("Programy Łukasza", "山田") cannot be made. C.UTF-8 comes with the C library
+# itself (libc-bin), whatever locales are generated; it also keeps what the suites see the same
+# whatever the caller's locale is.
+if ! locale -a 2>/dev/null | grep -qixE 'c\.utf-?8'; then
+  echo "the C.UTF-8 locale is missing (it comes with libc-bin): the Windows suites need a UTF-8 locale" >&2
+  exit 1
+fi
+export LC_ALL=C.UTF-8
+
 cmake --preset windows >/dev/null
 cmake --build --preset windows --parallel 2
 cmake --build --preset windows --parallel 2 --target msi
@@ -41,6 +52,14 @@ prefix_ready=$SECONDS
 export VELTRANE_TEST_DPI=96
 
 failed=()
+# skips_of LOG: "TEST: reason" for each test a GoogleTest suite skipped (GTEST_SKIP), from its
+# output under Wine (with the console's carriage returns).
+skips_of() {
+  tr -d '\r' <"$1" | awk '
+    / Skipped$/ { reason_next = 1; reason = ""; next }
+    reason_next && !/^\[  SKIPPED \]/ { reason = $0; reason_next = 0; next }
+    /^\[  SKIPPED \] [^ ]+ \([0-9]+ ms\)$/ { print $4 ": " (reason == "" ? "(no reason given)" : reason); reason = ""; reason_next = 0 }'
+}
 # The shipped programs: no debug sections, a version resource (VS_VERSION_INFO with this
 # version) for Explorer and the installer, and the PE header's ASLR and DEP flags.
 shipped() {
@@ -76,7 +95,8 @@ for suite in "$bin"/*_test.exe; do
   name="$(basename "$suite" .exe)"
   # A suite that hangs fails instead of holding up the whole run.
   if timeout 300 wine "$suite" >"$work/$name.log" 2>&1; then
-    echo "wine: $name: $(grep -E '^\[  PASSED  \]' "$work/$name.log" || echo passed)"
+    echo "wine: $name: $(grep -E '^\[  PASSED  \]' "$work/$name.log" | tr -d '\r' || echo passed)"
+    skips_of "$work/$name.log" | sed "s/^/wine: $name: skipped: /"
   else
     cat "$work/$name.log"
     echo "wine: $name: FAILED"
@@ -105,7 +125,8 @@ wine_prefix_set_dpi 144
 wine_prefix_restart
 if VELTRANE_TEST_DPI=144 timeout 300 wine "$bin/widgets_win32_layout_test.exe" \
   >"$work/layout-144dpi.log" 2>&1; then
-  echo "wine: widgets_win32_layout_test at 144 dpi: $(grep -E '^\[  PASSED  \]' "$work/layout-144dpi.log")"
+  echo "wine: widgets_win32_layout_test at 144 dpi: $(grep -E '^\[  PASSED  \]' "$work/layout-144dpi.log" | tr -d '\r')"
+  skips_of "$work/layout-144dpi.log" | sed "s/^/wine: widgets_win32_layout_test at 144 dpi: skipped: /"
 else
   cat "$work/layout-144dpi.log"
   echo "wine: widgets_win32_layout_test at 144 dpi: FAILED"
@@ -135,7 +156,7 @@ cross() {
     linux_probe check 13 &&
     [ "$(stat -c %s "$linux_file")" -eq 1281 ]
 }
-if LC_ALL=C.UTF-8 cross; then
+if cross; then
   echo "wine: settings file Linux <-> Windows: identical bytes, loaded both ways"
 else
   echo "wine: settings file Linux <-> Windows: FAILED"
@@ -146,7 +167,8 @@ fi
 if bash tests/e2e/veltrane_wine_settings_e2e.sh "$bin" \
   "$linux_build/tests/e2e/veltrane_settings_writer" >"$work/settings-e2e.log" 2>&1; then
   echo "wine: settings notice and place: passed"
-  grep -E '^  (ok|skipped):' "$work/settings-e2e.log" || true
+  sed -nE 's/^  (ok: .*)$/  \1/p; s/^  skipped: (.*)$/wine: veltrane_wine_settings_e2e: skipped: \1/p' \
+    "$work/settings-e2e.log"
 else
   cat "$work/settings-e2e.log"
   echo "wine: settings notice and place: FAILED"

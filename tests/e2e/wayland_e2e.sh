@@ -51,7 +51,17 @@ weston --backend=headless-backend.so --socket=veltrane-wayland --idle-time=0 \
 PIDS+=($!)
 wait_until 20 "weston's socket" test -S "$XDG_RUNTIME_DIR/veltrane-wayland"
 export WAYLAND_DISPLAY=veltrane-wayland QT_QPA_PLATFORM=wayland
-# A build with the leak checker would otherwise fail every run at exit.
+# The leak checker stays on for the whole program; what it would otherwise report at every exit:
+# - the client library's own allocations (wayland_leaks.supp, by module name);
+# - one of Mesa's: Qt's wayland platform starts its EGL integration (the client buffer
+#   integration "wayland-egl", for OpenGL windows) at the first show, Mesa's EGL loads its DRI
+#   driver (swrast_dri.so where there is no /dev/dri), which allocates 128 bytes it never frees,
+#   and unloads it again before the exit, so the report names no module a suppression could
+#   match. Veltrane's windows are raster windows drawn into shared memory (wl_shm) either way:
+#   the run asks for a client buffer integration that does not exist, so Qt loads none (it says
+#   "Failed to load client buffer integration" once on stderr) and Mesa is never loaded.
+#   Everything of Veltrane's, Qt's and the client library's own is still checked.
+export QT_WAYLAND_CLIENT_BUFFER_INTEGRATION=none
 export LSAN_OPTIONS="suppressions=$HERE/wayland_leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 start_program() {
@@ -76,6 +86,14 @@ if wait_until 30 "the clock in the first instance's title" title_matches "$WORK/
   pass "first instance idle on Wayland, title \"$(last_title "$WORK/first")\""
 else
   fail "the first instance shows no clock: \"$(last_title "$WORK/first")\""
+fi
+# The window is drawn into shared memory and nothing of Mesa's is loaded (see above).
+mesa_in_first=$({ grep -oE '[^/ ]*(libEGL_|libgbm|_dri)[^/ ]*\.so[^/ ]*$' "/proc/$FIRST/maps" || true; } |
+  sort -u | tr '\n' ' ')
+if grep -q 'wl_shm@[0-9]*\.create_pool' "$WORK/first.err" && [ -z "$mesa_in_first" ]; then
+  pass "first instance draws through wl_shm, none of Mesa's EGL or DRI drivers loaded"
+else
+  fail "first instance: wl_shm pools: $(grep -c 'wl_shm@[0-9]*\.create_pool' "$WORK/first.err"), loaded: ${mesa_in_first:-none}"
 fi
 BEFORE=$(file_state "$SETTINGS")
 start_program "$WORK/second" 3

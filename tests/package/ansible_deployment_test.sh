@@ -3,7 +3,9 @@
 # against a throwaway root: the host's /usr, /etc and /var seen through overlays whose writes
 # land in a temporary folder, in a mount namespace of their own, so the host is never touched.
 # Then checks that the package and the machine plan landed where they should, with root as
-# owner and the modes that Veltrane trusts. Needs root (chroot, mounts); skipped otherwise.
+# owner and the modes that Veltrane trusts. Needs root and the right to mount (chroot,
+# overlays); skipped otherwise, saying why. Also runs inside a chroot, where / is no mount
+# point of its own.
 #
 # The package is the one the package test built (DEB_DIR holds it).
 #
@@ -24,7 +26,20 @@ for tool in ansible-playbook unshare; do
 done
 
 WORK=$(mktemp -d /var/tmp/veltrane-ansible.XXXXXX)
-trap 'rm -rf "$WORK"' EXIT
+# The run's folder is a mount of its own, private: what the namespace below mounts in it
+# propagates nowhere, not even to the namespace this script started in. (unshare's default
+# makes all of / private instead, which fails where / is not a mount point, as in a chroot:
+# "cannot change root filesystem propagation".) It is the only mount the host sees, for the
+# length of the run.
+cleanup() {
+  if mountpoint -q "$WORK"; then umount "$WORK" || umount -l "$WORK"; fi
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+if ! mount_error=$(mount --bind "$WORK" "$WORK" 2>&1 && mount --make-private "$WORK" 2>&1); then
+  echo "skipped: root here may not mount (a container without CAP_SYS_ADMIN?): ${mount_error%%$'\n'*}"
+  exit $SKIP
+fi
 
 # shellcheck source=../e2e/e2e_checks.sh
 source "$(dirname "$0")/../e2e/e2e_checks.sh"
@@ -40,11 +55,11 @@ cp "$WORK/VRN20.VRN" "$WORK/plan.expected"
 chown 65534:65534 "$WORK/VRN20.VRN"
 chmod 0600 "$WORK/VRN20.VRN"
 
-# Everything below runs in the namespace; its mounts end with it.
-unshare -m bash -euo pipefail -s -- "$WORK" "$DEB" "$PLAYBOOK" <<'INSIDE' >"$WORK/inside.log" 2>&1 ||
+# Everything below runs in the namespace; its mounts, all under the private $WORK, end with it.
+unshare -m --propagation unchanged bash -euo pipefail -s -- "$WORK" "$DEB" "$PLAYBOOK" \
+  <<'INSIDE' >"$WORK/inside.log" 2>&1 ||
 WORK=$1 DEB=$2 PLAYBOOK=$3
 ROOT=$WORK/root
-mount --make-rprivate /
 mkdir -p "$ROOT"/{usr,etc,var,dev,proc,tmp,run,root} "$WORK"/upper "$WORK"/work
 chmod 1777 "$ROOT/tmp"
 for top in usr etc var; do
@@ -86,8 +101,12 @@ check_has "root:root 644 regular file $R/etc/xdg/autostart/veltrane-autostart.de
   "the autostart entry is installed"
 check_has "plan bytes same" "the plan arrived byte for byte"
 check_has "veltrane install ok installed" "dpkg knows the package as installed"
-grep -q "failed=0" "$WORK/inside.log" || { cat "$WORK/inside.log" >&2; fail "a task failed"; }
-pass "the playbook ran without a failed task"
+if grep -q "failed=0" "$WORK/inside.log"; then
+  pass "the playbook ran without a failed task"
+else
+  cat "$WORK/inside.log" >&2
+  fail "a task failed"
+fi
 if cmp -s /etc/xdg/veltrane/VRN20.VRN "$WORK/plan.expected"; then
   fail "the plan reached the host's own /etc/xdg"
 fi
