@@ -14,7 +14,7 @@ APT=($SUDO apt-get -o DPkg::Lock::Timeout=600)
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libsystemd-dev fonts-wine fonts-liberation2
           qt6-wayland libxkbcommon-dev)
 if [ "${1:-}" = "test" ]; then
-  packages+=(libgtest-dev libgmock-dev python3 python3-dbusmock dbus dbus-daemon xvfb xauth openbox
+  packages+=(libgtest-dev libgmock-dev python3 python3-dbusmock dbus dbus-daemon dbus-bin xvfb xauth openbox
              trayer xdotool x11-utils imagemagick clang-format dpkg-dev file clang libclang-rt-14-dev)
   # The accessibility tree read as a screen reader does; a headless Wayland compositor.
   packages+=(at-spi2-core python3-pyatspi weston)

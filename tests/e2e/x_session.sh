@@ -151,6 +151,13 @@ x_session_start() {
   chmod 700 "$XDG_RUNTIME_DIR"
   unset SESSION_MANAGER
   export QT_QPA_PLATFORM=xcb
+  # What the run's bus starts on demand (the accessibility bus, a notification daemon) gets
+  # the run's own home and runtime folder too: started with the caller's, the accessibility
+  # bus put its socket into the real ~/.cache, where runs side by side took it from each other.
+  # Only ever on the run's own bus: the caller's session is not ours to change.
+  if [ "${X_SESSION_OWN_BUS:-}" = 1 ]; then
+    dbus-update-activation-environment HOME XDG_RUNTIME_DIR DISPLAY
+  fi
 }
 
 # The visible top-level window of a process, empty while it has none.
