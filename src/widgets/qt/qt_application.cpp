@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
@@ -182,8 +183,31 @@ bool IsModelessBox(const QWidget* window) {
 void QtApplication::MinimizeWindows() {
   for (QWidget* window : QApplication::topLevelWidgets()) {
     if (IsModelessBox(window)) continue;
-    if (window->isVisible() && !window->isMinimized()) window->showMinimized();
+    if (!window->isVisible() || window->isMinimized()) continue;
+    const QWindow* handle = window->windowHandle();
+    if (handle == nullptr || handle->isExposed()) {
+      window->showMinimized();
+    } else {
+      MinimizeOnceExposed(window, kExposeWaitSteps);
+    }
   }
+}
+
+// A window manager that is still taking a new window in passes over a request to minimise it
+// ("Start minimized" minimises at the first show): the request waits until the window is on
+// the screen, bounded, and is dropped if the windows were brought back meanwhile.
+void QtApplication::MinimizeOnceExposed(QWidget* window, int stepsLeft) {
+  QPointer<QWidget> guarded(window);
+  QTimer::singleShot(kExposeWaitStepMs, window, [this, guarded, stepsLeft] {
+    if (guarded == nullptr || !IsMinimized() || TaskbarEntryHidden()) return;
+    if (!guarded->isVisible() || guarded->isMinimized()) return;
+    const QWindow* handle = guarded->windowHandle();
+    if (stepsLeft <= 1 || handle == nullptr || handle->isExposed()) {
+      guarded->showMinimized();
+    } else {
+      MinimizeOnceExposed(guarded, stepsLeft - 1);
+    }
+  });
 }
 
 bool QtApplication::NotificationAreaAvailable() const {

@@ -58,6 +58,9 @@ class QtApplication final : public Application {
  protected:
   void ShowHintChanged() override;
   void MinimizeWindows() override;
+  void MinimizeOnceExposed(QWidget* window, int stepsLeft);
+  static constexpr int kExposeWaitStepMs = 50;
+  static constexpr int kExposeWaitSteps = 40;
   void HideWindows() override;
   bool NotificationAreaAvailable() const override;
   void RestoreWindows(Form* active) override;
