@@ -30,6 +30,23 @@ wait_for_end() {
   wait "$pid" || ENDED_STATUS=$?
 }
 
+# Why no private mount namespace can be made here; nothing when one can. It needs root, and a
+# root directory that is a mount point: unshare makes / private, which fails in a chroot.
+private_mounts_refusal() {
+  local error
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "a private mount namespace needs root"
+  elif ! command -v unshare >/dev/null; then
+    echo "a private mount namespace needs unshare"
+  elif ! error=$(unshare -m --propagation private true 2>&1); then
+    if ! mountpoint -q /; then
+      echo "/ is not a mount point here (a chroot?), so no private mount namespace can be made"
+    else
+      echo "no private mount namespace can be made here: ${error%%$'\n'*}"
+    fi
+  fi
+}
+
 caption_of() { xdotool getwindowname "$1" 2>/dev/null; }
 caption_differs() { [ "$(caption_of "$1")" != "$2" ]; }
 

@@ -192,15 +192,24 @@ VELTRANE_LOCK_DIR="$WORK/missing" refused "$WORK/lock-missing" "VELTRANE_LOCK_DI
 VELTRANE_LOCK_DIR="$WORK/open" refused "$WORK/lock-open" "VELTRANE_LOCK_DIR others may write" \
   "$WORK/open can be written by other users"
 
-if [ "$(id -u)" -eq 0 ] && command -v unshare >/dev/null; then
+# shellcheck source=e2e_checks.sh
+source "$(dirname "$0")/e2e_checks.sh"
+skipped=""
+refusal=$(private_mounts_refusal)
+if [ -z "$refusal" ]; then
   unshare -m --propagation private \
     bash "$0" --in-private-mounts "$VELTRANE_BUILT" "$SETTINGS_WRITER" "$WORK" ||
     failures=$((failures + 1))
 else
-  echo "skipped: the runtime folder coming and going needs root and unshare"
+  skipped="the runtime folder coming and going and the default lock place: $refusal"
 fi
 
 if ((failures > 0)); then
   echo "$failures failures"
   exit 1
+fi
+# What ran passed; what could not run here is said, and the run counts as skipped.
+if [ -n "$skipped" ]; then
+  echo "skipped: $skipped"
+  exit 77
 fi

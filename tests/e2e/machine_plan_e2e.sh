@@ -32,6 +32,11 @@ SETTINGS_WRITER=$(realpath "$2")
 source "$(dirname "$0")/x_session.sh"
 # shellcheck source=e2e_checks.sh
 source "$(dirname "$0")/e2e_checks.sh"
+# Every start sees the test's folder at /etc/xdg, never the machine's own.
+if refusal=$(private_mounts_refusal) && [ -n "$refusal" ]; then
+  echo "skipped: $refusal"
+  exit $SKIP
+fi
 x_session_own_bus "$0" "$@"
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/veltrane-machine.XXXXXX")

@@ -19,8 +19,11 @@ VELTRANE=$1
 SETTINGS_WRITER=$2
 
 if [ "${VELTRANE_SAVE_FAILURE_NAMESPACE:-}" != 1 ]; then
-  if ! unshare -m --propagation private true 2>/dev/null; then
-    echo "skipped: no private mount namespace can be made here (needs root)"
+  # shellcheck source=e2e_checks.sh
+  source "$(dirname "$0")/e2e_checks.sh"
+  refusal=$(private_mounts_refusal)
+  if [ -n "$refusal" ]; then
+    echo "skipped: $refusal"
     exit 77
   fi
   exec env VELTRANE_SAVE_FAILURE_NAMESPACE=1 unshare -m --propagation private \
