@@ -1,5 +1,7 @@
 #include "ui/about_box.h"
 
+#include <string>
+
 #include "ui/glyphs.h"
 #include "ui/product_name.h"
 
@@ -41,6 +43,11 @@ TAboutBox::TAboutBox(widgets::Application& app)
   Label1.SetCaption("For Win9x/ME/NT4/2000 (TM)");
   Label1.SetAlignment(widgets::Alignment::Center);
   Label1.SetFont(noteFont);
+
+  // Read as one sentence: a reader speaks a dialog's texts of three words or more as it comes
+  // up, and "Veltrane 2.0.2" alone has two.
+  ProductName.SetAccessibleName(std::string(kProductName) + ", " + Label1.Caption());
+  Label1.SetAccessibleRole(widgets::AccessibleRole::Hidden);
 
   OKButton.SetBounds(2, 112, 329, 25);
   OKButton.SetCaption("&OK");

@@ -103,6 +103,14 @@ void TMainWindow::LeaveShutdownMode() {
 
 void TMainWindow::AnnounceCountdown(const std::string& text) {
   app_.ShowNotice({kProductName, text, true, true});
+  // The notice may be missing (no notification service) or unread; a screen reader's user
+  // hears it here, and the caption with the time left through the reader's title command.
+  Announce(text);
+}
+
+// The focus stays on Back or Next: only the heading, away from it, shows the new program.
+void TMainWindow::AnnounceShownProgram() {
+  Announce(Label1.AccessibleName());
 }
 
 void TMainWindow::WithdrawAnnouncement() {
@@ -206,6 +214,7 @@ void TMainWindow::SpeedButton1Click() {
   --state_.SelectedProgram;
   if (state_.SelectedProgram == 0) state_.SelectedProgram = kProgramCount;
   UpdateAll();
+  AnnounceShownProgram();
 }
 
 void TMainWindow::SpeedButton2Click() {
@@ -214,6 +223,7 @@ void TMainWindow::SpeedButton2Click() {
   ++state_.SelectedProgram;
   if (state_.SelectedProgram > kProgramCount) state_.SelectedProgram = 1;
   UpdateAll();
+  AnnounceShownProgram();
 }
 
 void TMainWindow::SpeedButton3Click() {

@@ -167,6 +167,7 @@ class TMainWindow final : public widgets::Form, public CountdownWindow, public E
   void NameControlsForScreenReaders();
   // The heading as one text: "Settings for shutdown program #" and the number.
   void NameHeadingForScreenReaders();
+  void AnnounceShownProgram();
   // Connects each event to its handler.
   void WireEvents();
   // The controls a countdown disables.

@@ -28,7 +28,9 @@ void TMainWindow::NameControlsForScreenReaders() {
   SpinEdit3.SetAccessibleName("Delay seconds");
   UsernameEdit.SetAccessibleName("Username");
   PasswordEdit.SetAccessibleName("Password");
-  // Its caption, "Activated" or "Deactivated", is its name; the latch is its pressed state.
+  // Its caption, "Activated" or "Deactivated", is its latch said in words: read as a name it
+  // would change under the reader's feet, and readers drop name changes of Qt 6.4.
+  SpeedButton3.SetAccessibleName("Timer mode");
   SpeedButton3.SetAccessibleRole(AccessibleRole::ToggleButton);
   // It latches only while its program runs, which locks it anyway.
   SpeedButton8.SetAccessibleRole(AccessibleRole::PushButton);

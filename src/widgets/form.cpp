@@ -94,6 +94,11 @@ void Form::SetCaption(std::string caption) {
   Changed(Property::Caption);
 }
 
+void Form::Announce(std::string text) {
+  announcement_ = std::move(text);
+  Changed(Property::Announcement);
+}
+
 void Form::SetClientSize(int width, int height) {
   SetPlace({GetPlace().left, GetPlace().top, width, height});
 }

@@ -54,6 +54,12 @@ class Form : public Container {
   void SetActiveControl(Control* control);
   Control* ActiveControl() const { return activeControl_; }
 
+  // Has screen readers speak text now, whatever has the focus: a change the user made happens
+  // away from the focused control (the heading after Next), or nothing the user did started it
+  // (a countdown). Told every time, even with the text of the last one.
+  void Announce(std::string text);
+  const std::string& Announcement() const { return announcement_; }
+
   void Show() { SetVisible(true); }
   void Hide() { SetVisible(false); }
 
@@ -103,6 +109,7 @@ class Form : public Container {
 
  private:
   std::string caption_;
+  std::string announcement_;
   BorderStyle borderStyle_ = BorderStyle::Single;
   Bitmap icon_;
   Control* activeControl_ = nullptr;

@@ -50,6 +50,7 @@ enum class Property {
   ActiveControl,
   Interval,
   Active,
+  Announcement,  // a form's text for screen readers to speak now; never applied at creation
 };
 
 // A backend's mirror of one component. Components call Changed only when a value really

@@ -33,8 +33,8 @@ MAIN_WINDOW = [
     ("PowerOff", "radio button", "locked"),
     ("LogOff", "radio button", "locked"),
     ("Forced", "check box", "checked locked"),
-    # Qt's bridge knows no toggle button: the name and the checked state tell it.
-    ("Activated", "push button", "checked locked"),
+    # Its caption says its latch in words; readers speak a check box's state changes.
+    ("Timer mode", "check box", "checked locked"),
     ("...bring to front", "check box", "locked"),
     ("...now!", "push button", "locked"),
     ("...logon as:", "check box", "off"),
@@ -53,8 +53,8 @@ MAIN_WINDOW = [
     ("{exit}", "push button", ""),
 ]
 INFO_DIALOG = [
-    ("Veltrane 2.0.2", "label", ""),
-    ("For Win9x/ME/NT4/2000 (TM)", "label", ""),
+    # One text: a reader speaks a dialog's texts of three words or more as it opens.
+    ("Veltrane 2.0.2, For Win9x/ME/NT4/2000 (TM)", "label", ""),
     ("OK", "push button", ""),
 ]
 # Hints are read as descriptions.
@@ -197,7 +197,7 @@ def main():
         if info:
             press(info[0])
             dialog = frame_named(app, "^Info$")
-            verdict(dialog.getRoleName() == "frame", f'Info dialog ({dialog.getRoleName()})')
+            verdict(dialog.getRoleName() == "dialog", f'Info dialog ({dialog.getRoleName()})')
             check_window(dialog, INFO_DIALOG, values, False)
             ok = [n for n in showing_nodes(dialog) if n.name == "OK"]
             if ok:

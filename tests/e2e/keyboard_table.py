@@ -24,7 +24,7 @@ TAB_CYCLE = [
     "Delay hours", "Delay minutes", "Delay seconds",
     "Start minimized", "Disable hints",
     "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday",
-    "Forced", "Deactivated", "Hour", "Minute", "...now!", "ShutDown", "...bring to front",
+    "Forced", "Timer mode", "Hour", "Minute", "...now!", "ShutDown", "...bring to front",
 ]
 
 # control, how it is reached, the keys that change it, the state after. Reached: "tab" and
@@ -37,7 +37,7 @@ TABLE = [
     ("Sunday", "tab", ["space"], [("Sunday", "checked", None)]),
     ("Friday", "shift+Tab", ["space"], [("Friday", "checked", None), ("Sunday", "checked", None)]),
     ("Forced", "tab", ["space"], [("Forced", "checked", None)]),
-    ("Deactivated", "tab", ["space"], [("Activated", "checked", None)]),
+    ("Timer mode", "tab", ["space"], [("Timer mode", "checked", None)]),
     ("Hour", "tab", ["Up", "Up", "Up"], [("Hour", "value", 3)]),
     ("Hour", "focused", ["Down"], [("Hour", "value", 2)]),
     # Page Up and Page Down step by ten, within the range; Home and End go to its ends;
@@ -279,6 +279,72 @@ def alt_s_announces_the_new_state(app, window):
     verdict(actual == wanted, f"Alt+S leaves ShutDown selected and focused ({actual})")
 
 
+def events_during(keys, types, seconds=2.5):
+    """The events of these types that the keys cause, as (type, source name, source role,
+    detail1, any_data as text), recorded as a screen reader receives them."""
+    events = []
+
+    def listener(event):
+        try:
+            events.append((str(event.type), event.source.name, event.source.getRoleName(),
+                           event.detail1, str(event.any_data)))
+        except Exception:  # a node that went away meanwhile
+            pass
+
+    pyatspi.Registry.registerEventListener(listener, *types)
+    loop = GLib.MainLoop()
+    GLib.timeout_add(300, lambda: (key(*keys), False)[1])
+    GLib.timeout_add(int(seconds * 1000), lambda: (loop.quit(), False)[1])
+    loop.run()
+    pyatspi.Registry.deregisterEventListener(listener, *types)
+    return events
+
+
+def announcements(events):
+    """What a reader speaks of its own accord: a notification that comes into view."""
+    return [name for kind, name, role, detail, _ in events
+            if kind.startswith("object:state-changed:showing") and role == "notification"
+            and detail == 1]
+
+
+# Readers speak a change away from the focus only when the program announces it, and speak a
+# state only from its own event (a name-change event of Qt 6.4 carries no text).
+def changes_are_heard(app, window):
+    showing = ["object:state-changed:showing"]
+    for keys, wanted in ((["alt+n"], "Settings for shutdown program #2"),
+                         (["alt+b"], "Settings for shutdown program #1")):
+        heard = announcements(events_during(keys, showing))
+        verdict(heard == [wanted], f"{' '.join(keys)} announces {wanted!r} (heard {heard})")
+    if not reach(window, "Timer mode", "tab"):
+        verdict(False, f"Timer mode: not reached, focus on {focused_name(window)!r}")
+        return
+    checked = ["object:state-changed:checked"]
+    for wanted in (1, 0):
+        seen = [(name, role, detail) for _, name, role, detail, _ in
+                events_during(["space"], checked) if name == "Timer mode"]
+        verdict(seen == [("Timer mode", "check box", wanted)],
+                f"Space on Timer mode tells the check box's new state {wanted} ({seen})")
+
+
+def the_guide_is_read_by_line(app):
+    """Help opens the guide with the focus in its text, and the arrows move a caret there: the
+    line a reader speaks is the caret's."""
+    key("alt+h")
+    guide = window_named(app, "Help$")
+    verdict(guide is not None, "Alt+H opens the guide")
+    if guide is None:
+        return
+    settle_focus(guide, "Guide")
+    moves = [(name, detail) for _, name, _, detail, _ in
+             events_during(["Down", "Down"], ["object:text-caret-moved"]) if name == "Guide"]
+    verdict(len(moves) == 2 and 0 < moves[0][1] < moves[1][1],
+            f"Down moves the guide's caret a line at a time ({moves})")
+    key("Escape")
+    if not window_gone(app, "Help$"):
+        key("alt+F4")
+    verdict(window_gone(app, "Help$"), "the guide closes")
+
+
 def main():
     pid = int(sys.argv[1])
     app = application(pid)
@@ -297,6 +363,7 @@ def main():
     verdict(not chosen, f"passing through with Tab chooses no action ({chosen})")
 
     alt_s_announces_the_new_state(app, window)
+    changes_are_heard(app, window)
 
     for name, how, keys, checks in TABLE:
         label = f"{name} ({how}; {' '.join(keys)})"
@@ -326,8 +393,12 @@ def main():
 
     # Enter on "...now!" starts the countdown (the delay set above: 1 h 2 min); Enter on
     # Abort! ends it, and Veltrane with it, without the action.
+    the_guide_is_read_by_line(app)
+
     if reach(window, "...now!", "tab"):
-        key("Return")
+        heard = announcements(events_during(["Return"], ["object:state-changed:showing"]))
+        verdict(len(heard) == 1 and re.search(r" in 1 h 2 min 0 s — shutdown program 1$", heard[0]),
+                f"Enter on ...now! announces the countdown ({heard})")
         counting = window_named(app, r"^Shutdown in progress - time left: ")
         verdict(counting is not None, "Enter on ...now! starts the countdown")
         if counting is not None:

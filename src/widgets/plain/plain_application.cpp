@@ -75,6 +75,8 @@ const char* PropertyName(Property what) {
       return "Interval";
     case Property::Active:
       return "Active";
+    case Property::Announcement:
+      return "Announcement";
   }
   return "?";
 }

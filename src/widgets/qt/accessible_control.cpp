@@ -24,8 +24,10 @@ class ControlAccessible final : public QAccessibleWidget {
     const QAbstractButton* button = Button();
     switch (RoleOf(*widget())) {
       case AccessibleRole::PushButton:
-      case AccessibleRole::ToggleButton:
         return QAccessible::Button;
+      // Qt's bridge knows no toggle button, and readers speak no change of a push button's
+      // checked state; a check box's change they speak while it has the focus.
+      case AccessibleRole::ToggleButton:
       case AccessibleRole::CheckBox:
         return QAccessible::CheckBox;
       case AccessibleRole::RadioButton:
@@ -35,7 +37,10 @@ class ControlAccessible final : public QAccessibleWidget {
       case AccessibleRole::Default:
         break;
     }
-    if (widget()->isWindow()) return QAccessible::Window;
+    // A reader speaks a dialog's texts as it comes up; a frame's only when walked to.
+    if (widget()->isWindow()) {
+      return widget()->windowType() == Qt::Dialog ? QAccessible::Dialog : QAccessible::Window;
+    }
     if (button == nullptr) return QAccessible::StaticText;
     return button->isCheckable() ? QAccessible::CheckBox : QAccessible::Button;
   }
@@ -45,13 +50,10 @@ class ControlAccessible final : public QAccessibleWidget {
     if (RoleOf(*widget()) == AccessibleRole::Hidden) state.invisible = true;
     const QAbstractButton* button = Button();
     if (button == nullptr) return state;
-    const bool latches =
-        role() != QAccessible::Button || RoleOf(*widget()) == AccessibleRole::ToggleButton;
+    const bool latches = role() != QAccessible::Button;
     state.checkable = latches;
     state.checked = latches && button->isChecked();
-    // A toggle reads as pressed while it is on: the bridge knows no toggle button role.
-    state.pressed = button->isDown() ||
-                    (RoleOf(*widget()) == AccessibleRole::ToggleButton && button->isChecked());
+    state.pressed = button->isDown();
     return state;
   }
 

@@ -29,6 +29,11 @@ HelpViewer::HelpViewer(QWidget* owner) : QDialog(owner), browser_(new QTextBrows
   setModal(false);
   resize(560, 480);
   browser_->setOpenExternalLinks(false);
+  // A caret that the arrows move: a screen reader reads the guide line by line after it; the
+  // browser alone only scrolls, and a reader then has the whole guide as one text.
+  browser_->setTextInteractionFlags(Qt::TextBrowserInteraction | Qt::TextSelectableByKeyboard);
+  // Named, it is announced by its name as it takes the focus, not read out whole.
+  browser_->setAccessibleName(QStringLiteral("Guide"));
   browser_->setFont(DocumentFont());
   browser_->document()->setDefaultFont(DocumentFont());
   auto* layout = new QVBoxLayout(this);

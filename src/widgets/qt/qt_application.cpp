@@ -23,6 +23,7 @@
 #include "widgets/qt/qt_convert.h"
 #include "widgets/qt/qt_peer.h"
 #include "widgets/qt/signal_bridge.h"
+#include "widgets/qt/spoken_announcement.h"
 
 namespace veltrane::widgets {
 
@@ -107,6 +108,7 @@ QtApplication::QtApplication(int& argc, char** argv) {
   if (QApplication::instance() == nullptr) ownApp_ = MakeApplication(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   InstallAccessibleControlFactory();
+  InstallAnnouncementFactory();
   msSansSerif_ = FromQString(widgets::MsSansSerifFamily());
   msSansSerifStandIn_ = FromQString(widgets::MsSansSerifStandInFamily());
   // Tooltips and the texts that keep the application's font (the Info dialog's) included.

@@ -8,6 +8,7 @@
 #include "widgets/qt/qt_application.h"
 #include "widgets/qt/qt_convert.h"
 #include "widgets/qt/qt_peer.h"
+#include "widgets/qt/spoken_announcement.h"
 
 namespace veltrane::widgets {
 
@@ -123,6 +124,13 @@ class FormPeer final : public QtControlPeer {
       }
       case Property::Icon:
         widget_->setWindowIcon(ToQIcon(form_.GetIcon()));
+        break;
+      case Property::Announcement:
+        // After the focus moves that the same change may cause (a countdown's lock): a reader
+        // speaks the newest event and cuts the one before.
+        QTimer::singleShot(0, widget_, [window = widget_, text = ToQString(form_.Announcement())] {
+          if (window != nullptr) AnnounceInWindow(*window, text);
+        });
         break;
       case Property::ActiveControl:
         if (form_.ActiveControl() != nullptr) {
