@@ -53,6 +53,8 @@ wait_until 20 "weston's socket" test -S "$XDG_RUNTIME_DIR/veltrane-wayland"
 export WAYLAND_DISPLAY=veltrane-wayland QT_QPA_PLATFORM=wayland
 # A build with the leak checker would otherwise fail every run at exit.
 export LSAN_OPTIONS="suppressions=$HERE/wayland_leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# Mesa's driver, loaded for the frame, is known by its allocations only on a full unwind.
+export ASAN_OPTIONS="fast_unwind_on_malloc=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 
 start_program() {
   local log=$1
