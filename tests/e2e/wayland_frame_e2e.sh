@@ -10,6 +10,7 @@
 #    clock goes on.
 # 2. The Info dialog's maximize box, then its minimize box: the dialog stays on the screen,
 #    OK closes it and Exit then ends the program (the main window is not blocked).
+# 3. The maximize box during a countdown: the countdown goes on.
 set -euo pipefail
 
 if [ $# -ne 2 ]; then
@@ -172,8 +173,28 @@ if wait_for_end "$APP" 15; then
 else
   fail "Exit did not end the program: the main window is blocked"
 fi
+echo "== the maximize box during a countdown"
+env VELTRANE_DRY_RUN=1 "$VELTRANE" 3 >"$WORK/countdown.out" 2>"$WORK/countdown.err" &
+RUN=$!
+PIDS+=("$RUN")
+if wait_until 30 "the countdown's window" has_window "$COUNTDOWN_PATTERN"; then
+  click_box "$COUNTDOWN_PATTERN" 2
+  sleep 2
+  if kill -0 "$RUN" 2>/dev/null; then
+    check "the countdown goes on after the maximize box" "the countdown's title is gone: $(toplevels | tr '\n' ';')" \
+      wait_until 5 "the countdown's window again" has_window "$COUNTDOWN_PATTERN"
+  else
+    fail "the maximize box ended the countdown: $(grep -v '^\[' "$WORK/countdown.err" | tail -n 2)"
+  fi
+  check "no action requested during the countdown" "requested: $(grep 'dry run' "$WORK/countdown.err")" \
+    bash -c "! grep -q 'dry run' '$WORK/countdown.err'"
+else
+  fail "no countdown window: $(toplevels | tr '\n' ';')"
+fi
+stop_process "$RUN"
+
 check "no protocol error" "weston or Qt told of a protocol error: $(grep -i 'error' "$WORK/app.err" | head -n 3)" \
-  bash -c "! grep -qiE 'protocol error|fatal error' '$WORK/app.err'"
+  bash -c "! grep -qiE 'protocol error|fatal error' '$WORK/app.err' '$WORK/countdown.err'"
 
 if ((FAILURES > 0)); then
   echo "--- stderr of the program:" >&2
