@@ -3,7 +3,8 @@
 # org.kde.StatusNotifierWatcher (a python-dbusmock stand-in on the run's own session bus), on
 # a private X display, in dry-run mode. Minimize hides the window and registers the item (not
 # an X tray icon); the panel's Activate (left button) or ContextMenu (right button) on the item
-# brings the window back, also when the program started minimized.
+# brings the window back, and so does the right button of a panel that opens the item's menu
+# itself (waybar), also when the program started minimized.
 #
 #   tray_sni_e2e.sh VELTRANE SETTINGS_WRITER
 set -euo pipefail
@@ -87,6 +88,32 @@ sni_call() {
     fail "$2 on $1: $(cat "$WORK/$2.out")"
 }
 
+# panel_right_click ITEM: the right button as waybar handles it. A panel that finds a menu
+# named on the item (its Menu property) opens that menu over com.canonical.dbusmenu: it reads
+# the layout, tells the menu it is about to show and that it opened, and does not call
+# ContextMenu; a menu whose layout cannot be read shows empty, and nothing else happens.
+panel_right_click() {
+  local name=${1%%/*} menu
+  menu=$(dbus-send --session --print-reply --dest="$name" /StatusNotifierItem \
+    org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierItem string:Menu |
+    sed -n 's/.*object path "\(.*\)"$/\1/p')
+  if [ -z "$menu" ] || [ "$menu" = / ]; then
+    sni_call "$1" ContextMenu
+    return
+  fi
+  if ! dbus-send --session --print-reply --dest="$name" "$menu" com.canonical.dbusmenu.GetLayout \
+    int32:0 int32:-1 array:string:label >"$WORK/layout.out" 2>&1; then
+    fail "the item's menu $menu has no layout, the panel shows it empty: $(cat "$WORK/layout.out")"
+    return
+  fi
+  grep -q 'string "label"' "$WORK/layout.out" ||
+    fail "the item's menu $menu has no entry: $(cat "$WORK/layout.out")"
+  dbus-send --session --print-reply --dest="$name" "$menu" com.canonical.dbusmenu.AboutToShow \
+    int32:0 >/dev/null 2>&1 || true
+  dbus-send --session --print-reply --dest="$name" "$menu" com.canonical.dbusmenu.Event \
+    int32:0 string:opened variant:int32:0 uint32:0 >/dev/null 2>&1 || true
+}
+
 if [ -n "$ITEM" ]; then
   sni_call "$ITEM" Activate
   check "Activate on the item brought the window back" "the window stays hidden after Activate" \
@@ -110,6 +137,15 @@ if [ -n "$ITEM" ]; then
       wait_until 10 "the window to come back" has_visible_window "$APP"
   else
     fail "a second Minimize did not go to the tray"
+  fi
+  REGISTERED=$(registered_items | wc -l)
+  if minimize_again && wait_until 10 "the item again" more_items; then
+    panel_right_click "$(registered_items | tail -n 1)"
+    check "a right click as waybar makes it (the item's menu opened) brought the window back" \
+      "the window stays hidden after the item's menu opened" \
+      wait_until 10 "the window to come back" has_visible_window "$APP"
+  else
+    fail "a third Minimize did not go to the tray"
   fi
 fi
 check "the program still runs" "the program ended" kill -0 "$APP"

@@ -1,3 +1,5 @@
+#include <QAction>
+#include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -52,19 +54,24 @@ class TimerPeer final : public QtPeer {
 
 class TrayIconPeer final : public QtPeer {
  public:
-  TrayIconPeer(QtApplication& app, TrayIcon& icon) : icon_(icon) {
+  TrayIconPeer(QtApplication& app, TrayIcon& icon) : app_(app), icon_(icon) {
     QObject::connect(&tray_, &QSystemTrayIcon::activated, &tray_,
-                     [this, &app, &icon](QSystemTrayIcon::ActivationReason reason) {
-                       if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::Context)
-                         return;
-                       // The click hides the icon, and on an X tray that deletes the widget that is
-                       // still handling the press (a right press goes on to a context-menu event
-                       // for it). The click runs once Qt is done with the event; a second click of
-                       // the same press (double click) finds the icon gone.
-                       QTimer::singleShot(0, &tray_, [&app, &icon] {
-                         if (icon.Active()) app.Dispatch([&icon] { icon.userClick(); });
-                       });
+                     [this](QSystemTrayIcon::ActivationReason reason) {
+                       if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context)
+                         Click();
                      });
+    // A panel that finds a menu on the icon (waybar, for a StatusNotifierItem) opens it on
+    // the right button instead of telling the icon, and without a menu of ours Qt names one
+    // that is not there: the panel shows an empty menu and the window stays away. So the icon
+    // has a menu of one entry, and its opening is the right click itself; one that Qt draws
+    // here (the X tray) goes again at once, as the icon goes with the click.
+    QObject::connect(&menu_, &QMenu::aboutToShow, &menu_, [this] {
+      QTimer::singleShot(0, &menu_, [this] { menu_.hide(); });
+      Click();
+    });
+    QObject::connect(menu_.addAction(QStringLiteral("&Restore")), &QAction::triggered, &menu_,
+                     [this] { Click(); });
+    tray_.setContextMenu(&menu_);
     Changed(Property::Icon);
     Changed(Property::Hint);
   }
@@ -86,7 +93,20 @@ class TrayIconPeer final : public QtPeer {
   }
 
  private:
+  // The click hides the icon, and on an X tray that deletes the widget that is still handling
+  // the press (a right press goes on to a context-menu event for it). The click runs once Qt
+  // is done with the event; a second click of the same press (double click, or the menu's
+  // opening with the right button) finds the icon gone.
+  void Click() {
+    QTimer::singleShot(0, &tray_, [this] {
+      if (icon_.Active()) app_.Dispatch([this] { icon_.userClick(); });
+    });
+  }
+
+  QtApplication& app_;
   TrayIcon& icon_;
+  // Declared before the icon, which refers to it until its end.
+  QMenu menu_;
   QSystemTrayIcon tray_;
 };
 

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "widgets/form.h"
+#include "widgets/qt/fixed_frame_guard.h"
 #include "widgets/qt/qt_application.h"
 #include "widgets/qt/qt_convert.h"
 #include "widgets/qt/qt_peer.h"
@@ -151,6 +152,7 @@ class FormPeer final : public QtControlPeer {
     }
     Centre();
     widget_->show();
+    FixedFrameGuard::Watch(*widget_);
     // The frame is known only once the window is shown.
     Centre();
     if (form_.ActiveControl() != nullptr) ApplyOwn(Property::ActiveControl);
