@@ -72,6 +72,7 @@ StartupResult ModuleStartup(System& system, TAlarm& alarm, ModuleState& state,
     return result;
   }
   result.anotherInstanceRunning = marker.state == InstanceMarkerState::HeldByAnother;
+  state.AnotherInstanceRuns = result.anotherInstanceRunning;
 
   state.ShutdownInProgress = false;
   state.SelectedProgram = kFirstProgram;

@@ -209,7 +209,8 @@ void ClockTick::StartCountdownAt(Choice choice, const SystemTime& now) {
   }
   // Before anything can end the run: a log off may follow the countdown within the second. A
   // program run by hand is remembered too, so that its minute's due check does not repeat it.
-  runs_.Remember(state_.SelectedProgram, now);
+  // A start that ends at once beside a running instance never gets to the action.
+  if (!state_.AnotherInstanceRuns) runs_.Remember(state_.SelectedProgram, now);
   window_.UpdateAll();
   window_.LockControls();
   state_.CountdownStart = TickSeconds(system_.GetTickCount());

@@ -12,9 +12,12 @@ struct ModuleState {
   bool ShutdownInProgress = false;   // from a countdown's start until the run ends or is refused
   std::int32_t SelectedProgram = 1;  // 1..10, the program the window shows
   bool RunNowAtStart = false;        // the command line named a program to run at once
-  ShutdownProgram EditBuffer{};      // the shown program as last loaded from the store
-  std::int32_t CountdownStart = 0;   // seconds reading when the countdown started
-  std::int32_t CountdownEnd = 0;     // CountdownStart plus the delay
+  // Another instance holds the marker: this start ends at its first turn, never counts down,
+  // and so keeps no record of a run.
+  bool AnotherInstanceRuns = false;
+  ShutdownProgram EditBuffer{};     // the shown program as last loaded from the store
+  std::int32_t CountdownStart = 0;  // seconds reading when the countdown started
+  std::int32_t CountdownEnd = 0;    // CountdownStart plus the delay
 };
 
 }  // namespace veltrane

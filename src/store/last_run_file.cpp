@@ -112,8 +112,9 @@ bool WriteLastRunFile(System& system, const LastRun& run) {
   FileOpenResult temporary =
       system.CreateFileA(temporaryPath, FileAccess::ReadWrite, FileCreation::CreateAlways);
   if (!temporary.file) {
-    // What a killed run may have left under the name.
+    // What a killed run may have left under the name, or a folder something made of it.
     system.DeleteFileA(temporaryPath);
+    system.RemoveDirectoryA(temporaryPath);
     temporary =
         system.CreateFileA(temporaryPath, FileAccess::ReadWrite, FileCreation::CreateAlways);
     if (!temporary.file) return false;

@@ -382,11 +382,14 @@ TEST_F(ClockTickTest, SaveThatFailsBeforeTheActionIsToldAndTheActionStillGoes) {
     }
     if (c.refused) fake.failOnce("ExitWindowsEx");
     window.UpdateAll();
-    clock.Timer1Timer();
+    // Each case is a run of its own: one tick's memory of the minute it began in would keep
+    // the next case's program from beginning in that same minute.
+    ClockTick run{alarm, fake, logged, state, end};
+    run.Timer1Timer();
     ASSERT_TRUE(state.ShutdownInProgress);
     fake.advance(1000);
 
-    clock.Timer1Timer();
+    run.Timer1Timer();
 
     EXPECT_EQ(fake.callsStartingWith("ExitWindowsEx").size(), 1u) << "the action is asked for";
     EXPECT_EQ(end.terminated, c.refused ? 0 : 1);

@@ -159,6 +159,32 @@ TEST_F(RunOncePerMinute, TheCommandLineRunsTheProgramAgainAndItsMinuteIsRemember
   EXPECT_EQ(restarted.Exits(), 0u);
 }
 
+// A second start ("veltrane 1" while Veltrane runs) ends at its first turn and never counts
+// down: a record of it would tell the running instance, which reads the memory at its first due
+// check, that its own due program had already begun.
+TEST_F(RunOncePerMinute, ASecondStartThatEndsAtOnceLeavesNoRecord) {
+  Plan(1, LogOffAt(12, 0));
+  {
+    fake.otherInstanceRunning = true;
+    TAlarm alarm(fake);
+    ModuleState state;
+    HeadlessWindow window(alarm, state);
+    RecordingEnd end;
+    ClockTick clock(alarm, fake, window, state, end);
+    ASSERT_TRUE(ModuleStartup(fake, alarm, state, {"1"}).anotherInstanceRunning);
+    window.UpdateAll();
+    ASSERT_TRUE(state.RunNowAtStart);
+    clock.StartCountdown(ClockTick::Choice::ShownProgram);
+    fake.otherInstanceRunning = false;
+  }
+  EXPECT_EQ(fake.files.count(kLastRunPath), 0u);
+  EXPECT_EQ(fake.files.count(kLastRunPath + ".tmp"), 0u);
+
+  Start running(fake);
+  EXPECT_TRUE(running.Run(5));
+  EXPECT_EQ(running.Exits(), 1u);
+}
+
 TEST_F(RunOncePerMinute, TheAdministratorsProgramRunsOnceForItsMinuteToo) {
   FakeSystem planner;
   TAlarm machinePlan(planner);

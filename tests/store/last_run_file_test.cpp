@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/fake_system.h"
@@ -149,14 +150,21 @@ TEST(LastRunFile, AFailedWriteLeavesTheOldRecordWholeAndNoTemporaryFile) {
   }
 }
 
-TEST(LastRunFile, ATemporaryNameLeftByAKilledRunIsClearedAndTheRecordWritten) {
-  FakeSystem fake;
-  fake.files[kPath + ".tmp"].foreign = true;
+TEST(LastRunFile, ATemporaryNameLeftTakenIsClearedAndTheRecordWritten) {
+  const std::vector<std::pair<const char*, std::function<void(FakeSystem::File&)>>> cases = {
+      {"a file a killed run left, not ours", [](FakeSystem::File& file) { file.foreign = true; }},
+      {"an empty folder", [](FakeSystem::File& file) { file.isDirectory = true; }},
+  };
+  for (const auto& [what, leave] : cases) {
+    SCOPED_TRACE(what);
+    FakeSystem fake;
+    leave(fake.files[kPath + ".tmp"]);
 
-  EXPECT_TRUE(WriteLastRunFile(fake, LastRun::Of(4, kAt)));
+    EXPECT_TRUE(WriteLastRunFile(fake, LastRun::Of(4, kAt)));
 
-  EXPECT_EQ(ReadLastRunFile(fake), LastRun::Of(4, kAt));
-  EXPECT_EQ(fake.files.count(kPath + ".tmp"), 0u);
+    EXPECT_EQ(ReadLastRunFile(fake), LastRun::Of(4, kAt));
+    EXPECT_EQ(fake.files.count(kPath + ".tmp"), 0u);
+  }
 }
 
 }  // namespace
