@@ -359,12 +359,9 @@ TEST_F(ClockTickTest, SaveThatFailsBeforeTheActionIsToldAndTheActionStillGoes) {
       {"FlushFileBuffers", kERROR_WRITE_FAULT, "error 29", false},
       {"ReplaceFileA", kERROR_SHARING_VIOLATION, "another program holds the file", true},
   };
-  int week = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
     fake = FakeSystem();
-    // A week apart: a program begins once in its minute.
-    fake.setLocalTime(2026, 12, 1 + 7 * week++, 12, 0, 0);
     state = ModuleState();
     end.terminated = 0;
     window.saveFailures = 0;
