@@ -42,6 +42,10 @@ bool SameMinute(const SystemTime& a, const SystemTime& b) {
          a.wMinute == b.wMinute;
 }
 
+bool SameSecond(const SystemTime& a, const SystemTime& b) {
+  return SameMinute(a, b) && a.wSecond == b.wSecond;
+}
+
 }  // namespace
 
 ClockTick::ClockTick(TAlarm& alarm, System& system, CountdownWindow& window, ModuleState& state,
@@ -78,7 +82,8 @@ void ClockTick::Timer1Timer() {
       window_.SetTickInterval(NextTickInterval());
       return;
     }
-    if (NowSeconds(state_.CountdownStart) > state_.CountdownEnd) {
+    CountSecond(now);
+    if (CountdownSecondsLeft() < 0) {
       window_.StopTimer();
       window_.WithdrawAnnouncement();
       // Saved here and again by the execution; the save just before the request is the one
@@ -97,13 +102,10 @@ void ClockTick::Timer1Timer() {
         return;
       }
     }
-    // Each number reads the clock afresh, so the three may straddle the edge of a second.
-    const auto secondsLeft = [this] {
-      return ClampToInt32(std::int64_t{state_.CountdownEnd} - NowSeconds(state_.CountdownStart));
-    };
-    const std::int32_t hours = secondsLeft() / 3600;
-    const std::int32_t minutes = (secondsLeft() / 60) % 60;
-    const std::int32_t seconds = secondsLeft() % 60;
+    const std::int32_t left = ClampToInt32(CountdownSecondsLeft());
+    const std::int32_t hours = left / 3600;
+    const std::int32_t minutes = (left / 60) % 60;
+    const std::int32_t seconds = left % 60;
     // A caption nobody can see costs the display server a round of property events.
     if (window_.CaptionVisible()) {
       window_.SetCaption("Shutdown in progress - time left: " + std::to_string(hours) + " h, " +
@@ -185,13 +187,41 @@ void ClockTick::LookForAnswer() {
   }
 }
 
+// Read afresh: the tick's own work may have taken a while. Each tick aims anew at the wall
+// clock, so a timer that runs late, a clock that is set or a resume puts the tick off the second
+// for one tick at most.
 std::uint32_t ClockTick::NextTickInterval() {
-  if (state_.ShutdownInProgress || window_.CaptionVisible()) return 1000;
-  // Read afresh: the tick's own work may have taken a while.
   const SystemTime now = system_.GetLocalTime();
+  if (state_.ShutdownInProgress || window_.CaptionVisible()) {
+    // Aimed at the second itself: the milliseconds read are cut short, so the aim is never
+    // before it, and a timer that still comes a little early finds the old second and aims
+    // again at once; the count of a countdown does not take that tick for a new second.
+    const std::uint32_t intoSecond = std::min<std::uint32_t>(now.wMilliseconds, 999u);
+    return 1000u - intoSecond;
+  }
   const std::uint32_t intoMinute =
       std::min<std::uint32_t>(now.wSecond * 1000u + now.wMilliseconds, 59999u);
   return 60000u - intoMinute + kMinuteLandingMs;
+}
+
+std::int64_t ClockTick::CountdownSecondsLeft() const {
+  return std::int64_t{state_.CountdownEnd} - state_.CountdownStart - countedSeconds_;
+}
+
+// The ticks land on the wall clock's seconds, the counter's seconds begin anywhere: counting
+// the counter's own seconds would show a second twice or skip one whenever a tick strays across
+// the counter's edge. So each tick of a new second counts one, and a tick of the same second
+// (a timer a little early, a clock set back within the second) counts none, unless a whole
+// second of the counter has passed since. The counter still holds the sum: when it has run a
+// whole second or more ahead of the count (a busy machine that missed ticks, a suspend), the
+// count catches up, so the countdown ends on time.
+void ClockTick::CountSecond(const SystemTime& now) {
+  const std::uint32_t sinceStart = system_.GetTickCount() - countdownStartMs_;
+  const std::int64_t counterSeconds = sinceStart / 1000u;
+  const bool newSecond = !SameSecond(now, countedAt_) || counterSeconds > countedSeconds_;
+  if (!newSecond) return;
+  countedSeconds_ = std::max(countedSeconds_ + 1, counterSeconds);
+  countedAt_ = now;
 }
 
 void ClockTick::StartCountdown(Choice choice) {
@@ -213,7 +243,10 @@ void ClockTick::StartCountdownAt(Choice choice, const SystemTime& now) {
   if (!state_.AnotherInstanceRuns) runs_.Remember(state_.SelectedProgram, now);
   window_.UpdateAll();
   window_.LockControls();
-  state_.CountdownStart = TickSeconds(system_.GetTickCount());
+  countdownStartMs_ = system_.GetTickCount();
+  countedSeconds_ = 0;
+  countedAt_ = now;
+  state_.CountdownStart = TickSeconds(countdownStartMs_);
   state_.CountdownEnd =
       ClampToInt32(std::int64_t{state_.CountdownStart} + state_.EditBuffer.DelaySeconds.get());
   if (state_.EditBuffer.BringToFront != 0) window_.BringWindowToFront();

@@ -26,10 +26,12 @@ class ClockTick {
   // Enters the shutdown-in-progress state with the due or the shown program, and remembers
   // it as begun in this minute.
   void StartCountdown(Choice choice);
-  // Milliseconds by the wall clock until the next tick that matters: a second while the
-  // caption is on the screen or a countdown runs, otherwise just past the start of the next
-  // minute, when the due check can next find something.
+  // Milliseconds by the wall clock until the next tick that matters: just past the start of
+  // the next second while the caption is on the screen or a countdown runs, otherwise just
+  // past the start of the next minute, when the due check can next find something.
   std::uint32_t NextTickInterval();
+  // The countdown's seconds left as its last tick counted them.
+  std::int64_t CountdownSecondsLeft() const;
 
   // Whole seconds of a millisecond counter value.
   static std::int32_t TickSeconds(std::uint32_t milliseconds);
@@ -46,6 +48,8 @@ class ClockTick {
   void AwaitAnswer();
   // A tick while the answer is awaited: looks for it without waiting.
   void LookForAnswer();
+  // Counts the countdown's seconds on at a tick of the second that now reads.
+  void CountSecond(const SystemTime& now);
 
   // The program whose action was last refused, and when.
   struct Refused {
@@ -67,6 +71,11 @@ class ClockTick {
   bool toldLost_ = false;
   // The tick seconds when the request went out.
   std::int32_t askedAt_ = 0;
+  // The countdown's seconds counted since its start, the counter when it started, and the
+  // wall clock's second at the last count.
+  std::int64_t countedSeconds_ = 0;
+  std::uint32_t countdownStartMs_ = 0;
+  SystemTime countedAt_;
 };
 
 }  // namespace veltrane

@@ -60,6 +60,13 @@ void TMainWindow::StopTimer() {
 }
 
 void TMainWindow::StartTimer() {
+  ArmTimer();
+}
+
+// A timer enabled on its old interval would tick at whatever point of the second it was
+// enabled, and the clock on the caption would lag the wall clock by that much for the run.
+void TMainWindow::ArmTimer() {
+  Timer1.SetInterval(tick_.NextTickInterval());
   Timer1.SetEnabled(true);
 }
 
@@ -98,7 +105,7 @@ void TMainWindow::LeaveShutdownMode() {
   ShowExitButton();
   // The logon controls follow the shown program and the platform again.
   UpdateAll();
-  Timer1.SetEnabled(true);
+  ArmTimer();
 }
 
 void TMainWindow::AnnounceCountdown(const std::string& text) {
@@ -175,8 +182,7 @@ void TMainWindow::Mini() {
 void TMainWindow::ShowTimeLeftInTray() {
   std::string hint = kProductName;
   if (state_.ShutdownInProgress) {
-    const std::int64_t left =
-        std::int64_t{state_.CountdownEnd} - tick_.NowSeconds(state_.CountdownStart);
+    const std::int64_t left = tick_.CountdownSecondsLeft();
     hint += std::string("\r\n") + ActionTitle(ExitFlags(state_.EditBuffer)) + " in " +
             DescribeSpan(left);
   }
@@ -185,7 +191,7 @@ void TMainWindow::ShowTimeLeftInTray() {
 
 void TMainWindow::FormActivate() {
   UpdateAll();
-  Timer1.SetEnabled(true);
+  ArmTimer();
   if (alarm_.StartMinimized()) Mini();
   // A click made by the program: the handler runs, the Now button does not latch.
   if (state_.RunNowAtStart) SpeedButton8.Click();

@@ -174,6 +174,8 @@ class TMainWindow final : public widgets::Form, public CountdownWindow, public E
   std::array<widgets::Control*, 29> LockedControls();
   // One tick at once when the window comes back from the tray.
   void TickOnShow();
+  // Enables Timer1 aimed at the next tick that matters.
+  void ArmTimer();
   // The tray icon's tooltip: the title, and during a countdown what comes in how long.
   void ShowTimeLeftInTray();
 

@@ -138,7 +138,9 @@ TEST_F(ClockTickTest, IdleTickShowsTheClockThenStartsTheDueProgram) {
           "FlushFileBuffers(" + kLastRunPath + ".tmp)", "CloseHandle(" + kLastRunPath + ".tmp)",
           "ReplaceFileA(" + kLastRunPath + ")", "window.UpdateAll", "window.LockControls",
           "GetTickCount", "window.BringWindowToFront",
-          "window.AnnounceCountdown(Log off in 45 s \u2014 shutdown program 4)"}));
+          "window.AnnounceCountdown(Log off in 45 s \u2014 shutdown program 4)",
+          // The aim at the next second, for the countdown and for the tick.
+          "GetLocalTime", "GetLocalTime"}));
   EXPECT_TRUE(state.ShutdownInProgress);
   EXPECT_EQ(state.SelectedProgram, 4);
   EXPECT_EQ(Bytes(state.EditBuffer), Bytes(due));
@@ -164,12 +166,11 @@ TEST_F(ClockTickTest, CountdownTickThatRunsOutSavesTwiceExecutesAndStillShowsThe
       << "tick and execution save";
   EXPECT_EQ(fake.exitRequests, std::vector<std::uint32_t>{kEWX_LOGOFF});
   EXPECT_EQ(end.terminated, 1);
-  const std::vector<std::string> tail(calls.end() - 5, calls.end());
+  const std::vector<std::string> tail(calls.end() - 3, calls.end());
   EXPECT_EQ(tail, (std::vector<std::string>{
-                      "GetTickCount", "GetTickCount", "GetTickCount",
                       "window.SetCaption(Shutdown in progress - time left: 0 h, 0 min, -1 sec.)",
-                      "window.ShowAbortButton"}))
-      << "each number reads the clock afresh";
+                      "window.ShowAbortButton", "GetLocalTime"}))
+      << "the caption shows the second the tick counted";
 }
 
 TEST_F(ClockTickTest, ShownVariantMakesTheShownProgramCurrentWhateverItsSchedule) {
@@ -201,9 +202,14 @@ TEST_F(ClockTickTest, CaptionSplitsTheTimeLeftTowardZero) {
   };
   fake.tickCount = 100000;
   for (const SplitCase& c : cases) {
-    state.ShutdownInProgress = true;
-    state.CountdownStart = 100;
-    state.CountdownEnd = 100 + c.secondsLeft;
+    // A time left below zero is what a tick that comes late past the end shows as it acts.
+    ShutdownProgram program;
+    program.DelaySeconds.set(std::max(c.secondsLeft + 1, 0));
+    alarm.PutProgram(1, program);
+    state = ModuleState();
+    window.UpdateAll();
+    clock.StartCountdown(ClockTick::Choice::ShownProgram);
+    fake.advance(c.secondsLeft >= 0 ? 1000u : static_cast<std::uint32_t>(-c.secondsLeft) * 1000u);
     clock.Timer1Timer();
     EXPECT_EQ(window.caption, std::string("Shutdown in progress - time left: ") + c.caption);
   }
@@ -334,7 +340,7 @@ TEST_F(ClockTickTest, RefusedRequestLeavesTheRunGoingAndSaysWhy) {
   EXPECT_EQ(window.refusal, "The system refused to turn the power off: Access is denied.");
   EXPECT_EQ(window.announcement, "") << "the countdown's notice went before the request";
   const std::vector<std::string> calls = CallsSinceMark();
-  const std::vector<std::string> tail(calls.end() - 4, calls.end());
+  const std::vector<std::string> tail(calls.end() - 5, calls.end());
   EXPECT_EQ(tail[0], "window.LeaveShutdownMode");
   EXPECT_EQ(tail[1],
             "window.TellRefusal(The system refused to turn the power off: Access is denied.)");
@@ -677,6 +683,88 @@ TEST_F(ClockTickTest, SeveralActionBytesDoWhatIsShownAndAnnounced) {
     store.GetProgram(1, stored);
     EXPECT_EQ(stored, damaged) << "nothing was edited";
   }
+}
+
+// The ticks land on the wall clock's seconds, wherever in a second the countdown began and
+// after the clock is set within a second: each change of the caption comes within 50 ms after
+// a new second (the one tick after the clock is set aside), and the time left goes down by one
+// at each change, never skipping or showing a second twice.
+TEST(CountdownOnTheSecond, CountsOnePerWallSecondFromAnyStartAndAcrossAClockSet) {
+  struct Case {
+    const char* name;
+    std::uint32_t startIntoSecond;
+    std::int64_t clockSetBy;  // after the third tick; 0: not set
+  };
+  const Case cases[] = {
+      {"started at .000", 0, 0},        {"started at .500", 500, 0},
+      {"started at .999", 999, 0},      {"set back 600 ms", 300, -600},
+      {"set forward 600 ms", 300, 600}, {"set back 980 ms", 999, -980},
+      {"set forward 990 ms", 0, 990},
+  };
+  constexpr std::uint32_t kTimerLateMs = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeSystem fake;
+    TAlarm alarm(fake);
+    ModuleState state;
+    HeadlessWindow window(alarm, state);
+    RecordingEnd end;
+    ClockTick clock(alarm, fake, window, state, end);
+    ShutdownProgram program;
+    program.DelaySeconds.set(8);
+    alarm.PutProgram(1, program);
+    window.UpdateAll();
+    fake.tickCount = 123'456;  // the counter's seconds begin anywhere in the wall clock's
+    fake.advance(c.startIntoSecond);
+
+    clock.StartCountdown(ClockTick::Choice::ShownProgram);
+    std::vector<int> shown;
+    bool offTheSecondOnce = false;
+    int lastWallSecond = -1;
+    for (int tick = 1; tick <= 20 && end.terminated == 0; ++tick) {
+      fake.advance(window.tickInterval + kTimerLateMs);
+      const std::string before = window.caption;
+      clock.Timer1Timer();
+      if (end.terminated != 0) break;
+      if (window.caption != before) {
+        const int wallSecond = fake.localTime.wMinute * 60 + fake.localTime.wSecond;
+        EXPECT_NE(wallSecond, lastWallSecond) << "two counts in one second of the wall clock";
+        lastWallSecond = wallSecond;
+        const std::string left = window.caption.substr(window.caption.rfind("min, ") + 5);
+        shown.push_back(std::stoi(left));
+        if (fake.localTime.wMilliseconds >= 50) {
+          EXPECT_FALSE(offTheSecondOnce) << "off the second at tick " << tick;
+          EXPECT_NE(c.clockSetBy, 0) << "off the second at tick " << tick;
+          offTheSecondOnce = true;
+        }
+      }
+      if (tick == 3 && c.clockSetBy != 0) fake.shiftWallClock(c.clockSetBy);
+    }
+    EXPECT_EQ(shown, (std::vector<int>{7, 6, 5, 4, 3, 2, 1, 0}));
+    EXPECT_EQ(end.terminated, 1) << "the action at the tick after 0";
+  }
+}
+
+// Hours of ticks, each timer a little late in its own way: the aim is taken afresh each time,
+// so no lateness adds up and every tick still lands just after its second.
+TEST(CountdownOnTheSecond, TicksStayOnTheSecondForHours) {
+  FakeSystem fake;
+  TAlarm alarm(fake);
+  ModuleState state;
+  HeadlessWindow window(alarm, state);
+  RecordingEnd end;
+  ClockTick clock(alarm, fake, window, state, end);
+  window.UpdateAll();
+  fake.advance(777);
+  clock.Timer1Timer();
+  std::uint32_t worst = 0;
+  for (int tick = 0; tick < 3 * 3600; ++tick) {
+    fake.advance(window.tickInterval + static_cast<std::uint32_t>(tick % 17));
+    clock.Timer1Timer();
+    worst = std::max<std::uint32_t>(worst, fake.localTime.wMilliseconds);
+  }
+  EXPECT_EQ(fake.localTime.wHour, 15);
+  EXPECT_LE(worst, 16u);
 }
 
 }  // namespace

@@ -71,8 +71,8 @@ TEST_F(HeadlessRun, CountdownAcrossTheCounterWrapEnds) {
   fake.tickCount = 4294960000u;  // the countdown starts at 4294961 s and wraps at tick 8
   alarm.PutProgram(1, DueAt(kTuesday, 12, 0, 10));
 
-  // The corrected readings after the wrap run 0.296 s behind, so this one ends a tick late.
-  EXPECT_EQ(Run(30), 13);
+  // Counted in the counter's milliseconds, the wrap costs nothing: it ends as any other does.
+  EXPECT_EQ(Run(30), 12);
   EXPECT_EQ(fake.exitRequests.size(), 1u);
 }
 
@@ -131,8 +131,9 @@ TEST_F(HeadlessRun, SecondDueProgramDuringACountdownIsIgnored) {
   EXPECT_EQ(state.SelectedProgram, 1);
   EXPECT_TRUE(fake.exitRequests.empty());
   EXPECT_EQ(captions.back(), "Shutdown in progress - time left: 0 h, 0 min, 51 sec.");
-  // One reading per tick, plus the due check's own on the idle first tick only.
-  EXPECT_EQ(fake.callsStartingWith("GetLocalTime").size(), 71u);
+  // Two readings per tick (its own and the aim at the next second), plus the due check's own
+  // and the countdown start's aim on the idle first tick only.
+  EXPECT_EQ(fake.callsStartingWith("GetLocalTime").size(), 142u);
 }
 
 TEST_F(HeadlessRun, HugeDelayCountsAsShownAndNeverOverflows) {
@@ -142,7 +143,8 @@ TEST_F(HeadlessRun, HugeDelayCountsAsShownAndNeverOverflows) {
   EXPECT_EQ(Run(5), 5);
 
   EXPECT_EQ(state.CountdownEnd - state.CountdownStart, 23 * 3600 + 14 * 60 + 7);
-  EXPECT_EQ(captions.back(), "Shutdown in progress - time left: 23 h, 14 min, 4 sec.");
+  EXPECT_EQ(captions.back(), "Shutdown in progress - time left: 23 h, 14 min, 3 sec.")
+      << "four counted seconds, the counter's wrap among them";
   EXPECT_TRUE(fake.exitRequests.empty());
   EXPECT_FALSE(window.timerStopped);
 }

@@ -124,9 +124,9 @@ TEST(HiddenTicks, ACountdownTicksEverySecondInTheTrayAndACaptionThatShowsIsWritt
   run.Tick(wait);
   ASSERT_TRUE(run.state.ShutdownInProgress);
   EXPECT_EQ(fake.localTime.wSecond, 0);
-  EXPECT_EQ(run.window.tickInterval, 1000u);
+  EXPECT_EQ(run.window.tickInterval, 980u) << "the rest of the second the minute's tick came in";
   run.Tick(wait);
-  EXPECT_EQ(run.window.tickInterval, 1000u) << "counting down in the tray";
+  EXPECT_EQ(run.window.tickInterval, 1000u) << "counting down in the tray, on the second";
   EXPECT_EQ(run.window.caption, kUntouched);
 
   // Taken out of the tray halfway through a second: the tick that shows it writes what is due.
@@ -145,7 +145,7 @@ TEST(HiddenTicks, ACountdownTicksEverySecondInTheTrayAndACaptionThatShowsIsWritt
   idle.window.captionVisible = true;
   idle.clock.Timer1Timer();
   EXPECT_EQ(idle.window.caption, "Tue, 14:08:31");
-  EXPECT_EQ(idle.window.tickInterval, 1000u);
+  EXPECT_EQ(idle.window.tickInterval, 580u) << "to the next second";
 }
 
 // What happens to the wall clock while the timer sleeps. The timer follows the wall clock:

@@ -116,8 +116,12 @@ void FakeSystem::setLocalTime(int year, int month, int day, int hour, int minute
 }
 
 void FakeSystem::advance(std::uint32_t milliseconds) {
-  using namespace std::chrono;
   tickCount += milliseconds;  // wraps at 2^32 like the real counter
+  shiftWallClock(milliseconds);
+}
+
+void FakeSystem::shiftWallClock(std::int64_t milliseconds) {
+  using namespace std::chrono;
   const sys_days date{year_month_day{std::chrono::year{localTime.wYear},
                                      std::chrono::month{localTime.wMonth},
                                      std::chrono::day{localTime.wDay}}};

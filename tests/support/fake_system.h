@@ -97,6 +97,8 @@ class FakeSystem : public System {
   void setLocalTime(int year, int month, int day, int hour, int minute, int second);
   // Moves the virtual tick counter (and the local time with it) on by milliseconds.
   void advance(std::uint32_t milliseconds);
+  // The wall clock set back (negative) or forward, the tick counter left as it is.
+  void shiftWallClock(std::int64_t milliseconds);
   // A registry value as text (up to its first zero byte).
   std::string regText(const std::string& key, const std::string& name) const;
   void setRegText(const std::string& key, const std::string& name, const std::string& text);

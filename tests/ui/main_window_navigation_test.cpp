@@ -193,7 +193,7 @@ TEST_F(MainWindowTest, InTheTrayTheClockWakesForTheMinuteAndIsCurrentOnceShown) 
 
   ASSERT_TRUE(app.clickTray(window.RxTrayIcon1));
   EXPECT_EQ(window.Caption(), "Tue, 12:02:30");
-  EXPECT_EQ(window.Timer1.Interval(), 1000u);
+  EXPECT_EQ(window.Timer1.Interval(), 500u) << "to the next second";
   Wait(1000);
   EXPECT_EQ(window.Caption(), "Tue, 12:02:31");
 
@@ -203,7 +203,7 @@ TEST_F(MainWindowTest, InTheTrayTheClockWakesForTheMinuteAndIsCurrentOnceShown) 
   Wait(1000);
   EXPECT_TRUE(state.ShutdownInProgress) << "in the first second of 12:03";
   EXPECT_EQ(state.SelectedProgram, 2);
-  EXPECT_EQ(window.Timer1.Interval(), 1000u) << "a countdown ticks every second";
+  EXPECT_EQ(window.Timer1.Interval(), 980u) << "a countdown ticks on every second";
 }
 
 TEST_F(MainWindowTest, HelpShowsTheFileBesideTheExecutable) {

@@ -20,6 +20,9 @@ class TimerPeer final : public QtPeer {
  public:
   TimerPeer(QtApplication&, Timer& timer)
       : timer_(timer), wallClock_([this] { TickOnWallClock(); }) {
+    // A coarse timer may come up to a twentieth of its interval early or late: a clock that is
+    // meant to change just after the wall clock's second would change before it or too late.
+    qtTimer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&qtTimer_, &QTimer::timeout, &qtTimer_, [&timer] { timer.Tick(); });
     Changed(Property::Enabled);
   }
