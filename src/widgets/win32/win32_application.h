@@ -93,8 +93,11 @@ class Win32Application final : public Application {
   // restart (TaskbarCreated) to show the icon again.
   UINT AddTrayIcon(Win32Peer& peer);
   void RemoveTrayIcon(UINT id);
-  // The id of a tray icon that is in the notification area, 0 when none is.
-  UINT ShownTrayIcon() const;
+  // The icon that a notice's balloon comes from: the first tray icon, put into the
+  // notification area for the notice if it is not there. Its id, or 0 when there is none.
+  UINT HoldTrayIconForNotice();
+  // The notice has gone: the icon leaves the notification area unless its component is active.
+  void ReleaseTrayIconFromNotice();
   // True the first time in a run that it is asked: a tray icon goes into the notification area.
   bool FirstTimeInTheTray();
 

@@ -20,11 +20,14 @@ bool Win32Application::FirstTimeInTheTray() {
   return first;
 }
 
-UINT Win32Application::ShownTrayIcon() const {
-  for (const auto& [id, peer] : trayIcons_) {
-    if (peer->TrayIconShown()) return id;
-  }
-  return 0;
+UINT Win32Application::HoldTrayIconForNotice() {
+  if (trayIcons_.empty()) return 0;
+  const auto& [id, peer] = trayIcons_.front();
+  return peer->HoldForNotice() ? id : 0;
+}
+
+void Win32Application::ReleaseTrayIconFromNotice() {
+  for (const auto& entry : trayIcons_) entry.second->ReleaseFromNotice();
 }
 
 bool Win32Application::NotifyIcon(DWORD action, const NOTIFYICONDATAA& data) {
