@@ -264,6 +264,10 @@ LRESULT Win32Application::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   }
   switch (message) {
     case WM_TIMER:
+      if (wParam == kForegroundWatchTimer) {
+        ForegroundWatchTick();
+        return 0;
+      }
       for (const auto& [id, timer] : timers_) {
         if (id == wParam) {
           timer->Tick();

@@ -135,6 +135,12 @@ class Win32Application final : public Application {
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
   // A tray icon's message: a click on it or on its balloon.
   LRESULT TrayMessage(WPARAM wParam, LPARAM lParam);
+  // Whether the foreground window is one of this program's.
+  bool OwnsForeground() const;
+  // For a while after an icon was added while foreground was in front: the foreground that
+  // the shell takes for the icon's window goes back to it.
+  void WatchForegroundAfterIconAdded(HWND foreground);
+  void ForegroundWatchTick();
   // Ticks the timers that sleep longer than a second: the clock was set or the machine resumed.
   void WallClockMoved();
   // One message through the keyboard handling of forms (accelerators, Tab), else dispatched.
@@ -162,6 +168,11 @@ class Win32Application final : public Application {
   std::function<void(const std::string&)> raiseCallHook_;
   // Set while the tray icon's click is handled.
   bool trayClick_ = false;
+  // The foreground window when the last icon was added, and until when it is watched.
+  static constexpr UINT_PTR kForegroundWatchTimer = 0x7F01;
+  static constexpr ULONGLONG kForegroundWatchMilliseconds = 3000;
+  HWND iconForeground_ = nullptr;
+  ULONGLONG iconForegroundUntil_ = 0;
   std::vector<std::pair<UINT_PTR, Timer*>> timers_;
   UINT_PTR nextTimer_ = 1;
   std::vector<std::pair<UINT, Win32Peer*>> trayIcons_;
