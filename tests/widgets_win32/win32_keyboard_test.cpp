@@ -201,6 +201,35 @@ TEST_F(Win32KeyboardTest, EachControlIsChangedByItsKeyOnceReached) {
 
 // Enter or Esc on the Info dialog closes it; a key queued behind the one that opens it reaches
 // the dialog's own loop. A bounded rescue closes a dialog that would not go.
+// F1, wherever the focus is, runs Help as its button does; with Shift it is not Help.
+TEST_F(Win32KeyboardTest, F1ShowsTheHelpFromAnyControl) {
+  std::vector<std::string> shown;
+  app.SetHelpViewer([&shown](const std::string& path) {
+    shown.push_back(path);
+    return true;
+  });
+  // The guide beside the executable, in a folder of the test's own.
+  char temporary[MAX_PATH + 1] = {};
+  ASSERT_GT(GetTempPathA(MAX_PATH + 1, temporary), 0u);
+  char folder[MAX_PATH + 1] = {};
+  ASSERT_NE(GetTempFileNameA(temporary, "vrn", 0, folder), 0u);
+  DeleteFileA(folder);
+  ASSERT_TRUE(CreateDirectoryA(folder, nullptr));
+  // The fake system splits its path at slashes, which Windows takes as well.
+  const std::string guide = std::string(folder) + "/VELTRANE.HLP";
+  CloseHandle(CreateFileA(guide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  fake.executablePath = std::string(folder) + "/veltrane.exe";
+
+  ASSERT_TRUE(Reach(window.SpinEdit1));
+  Send(VK_F1);
+  Send(VK_F1, VK_SHIFT);
+  ASSERT_TRUE(Reach(window.Monday));
+  Send(VK_F1);
+  DeleteFileA(guide.c_str());
+  RemoveDirectoryA(folder);
+  EXPECT_EQ(shown, (std::vector<std::string>{guide, guide}));
+}
+
 TEST_F(Win32KeyboardTest, TheInfoDialogClosesWithEnterAndWithEsc) {
   int closeQueries = 0;
   aboutBox.OnCloseQuery = [&](bool&) { ++closeQueries; };

@@ -146,6 +146,7 @@ class Win32Application final : public Application {
   // One message through the keyboard handling of forms (accelerators, Tab), else dispatched.
   void Deliver(MSG& message);
   bool Accelerator(const MSG& message);
+  bool HelpKey(const MSG& message);
   // The form of a window, or of the window it sits in.
   Form* FormOf(HWND window) const;
   // Whether showing a window may take the keyboard: the user clicked the tray icon, or the
