@@ -206,7 +206,7 @@ TEST_F(Win32KeyboardTest, F1ShowsTheHelpFromAnyControl) {
   std::vector<std::string> shown;
   app.SetHelpViewer([&shown](const std::string& path) {
     shown.push_back(path);
-    return true;
+    return std::string();
   });
   // The guide beside the executable, in a folder of the test's own.
   char temporary[MAX_PATH + 1] = {};

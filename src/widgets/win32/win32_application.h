@@ -39,9 +39,9 @@ class Win32Application final : public Application {
   explicit Win32Application(const std::string& className);
   ~Win32Application() override;
 
-  // Shows a help file that exists (the guide in the user's browser, for instance); returns
-  // false when it could not be shown.
-  void SetHelpViewer(std::function<bool(const std::string& path)> viewer) {
+  // Shows a help file that exists (the guide in the user's browser, for instance); returns ""
+  // when it is shown, else why not, told to the user.
+  void SetHelpViewer(std::function<std::string(const std::string& path)> viewer) {
     helpViewer_ = std::move(viewer);
   }
   // Replaces the system beep (tests count beeps with it).
@@ -163,7 +163,7 @@ class Win32Application final : public Application {
   UINT taskbarCreated_ = 0;
   UINT anotherStart_ = 0;
   GdiCache gdi_;
-  std::function<bool(const std::string&)> helpViewer_;
+  std::function<std::string(const std::string&)> helpViewer_;
   std::function<void()> beepHook_;
   NotifyIconHook notifyIconHook_;
   std::function<void(const std::string&)> raiseCallHook_;
