@@ -44,6 +44,7 @@ void RunWindows(veltrane::Win32System& system, veltrane::TAlarm& alarm,
     app.OnAnotherStart = [&mainWindow] { mainWindow.BringWindowToFront(); };
   app.Run(mainWindow);
   app.OnAnotherStart = nullptr;
+  veltrane::RemoveGuideCopy();
 }
 
 }  // namespace

@@ -12,6 +12,22 @@ namespace {
 constexpr std::array<const char*, 7> kWeekdayNames = {"Sun", "Mon", "Tue", "Wed",
                                                       "Thu", "Fri", "Sat"};
 
+// The wall clock's time when a countdown of seconds that starts at now ends, as the caption
+// shows the time, with its weekday when that is another day. A notice says it as well as the
+// time left: a balloon or a notification keeps its first text while the time runs.
+std::string EndOfCountdown(System& system, const SystemTime& now, std::int64_t seconds) {
+  constexpr std::int64_t kDay = 86400;
+  const std::int64_t end = now.wHour * 3600 + now.wMinute * 60 + now.wSecond + seconds;
+  SystemTime at = now;
+  at.wHour = static_cast<std::uint16_t>(end % kDay / 3600);
+  at.wMinute = static_cast<std::uint16_t>(end % 3600 / 60);
+  at.wSecond = static_cast<std::uint16_t>(end % 60);
+  at.wMilliseconds = 0;
+  std::string text = "at " + system.FormatLongTime(at);
+  if (end >= kDay) text += std::string(" on ") + kWeekdayNames[(now.wDayOfWeek + end / kDay) % 7];
+  return text;
+}
+
 // The largest TickSeconds value (4294967295 div 1000): what one wrap of the counter loses.
 constexpr std::int32_t kSecondsPerWrap = 4294967;
 
@@ -250,10 +266,10 @@ void ClockTick::StartCountdownAt(Choice choice, const SystemTime& now) {
   state_.CountdownEnd =
       ClampToInt32(std::int64_t{state_.CountdownStart} + state_.EditBuffer.DelaySeconds.get());
   if (state_.EditBuffer.BringToFront != 0) window_.BringWindowToFront();
-  window_.AnnounceCountdown(
-      std::string(ActionTitle(ExitFlags(state_.EditBuffer))) + " in " +
-      DescribeSpan(std::int64_t{state_.CountdownEnd} - state_.CountdownStart) +
-      " \u2014 shutdown program " + std::to_string(state_.SelectedProgram));
+  const std::int64_t span = std::int64_t{state_.CountdownEnd} - state_.CountdownStart;
+  window_.AnnounceCountdown(std::string(ActionTitle(ExitFlags(state_.EditBuffer))) + " in " +
+                            DescribeSpan(span) + ", " + EndOfCountdown(system_, now, span) +
+                            " \u2014 shutdown program " + std::to_string(state_.SelectedProgram));
   // A countdown ticks every second, in the tray too.
   window_.SetTickInterval(NextTickInterval());
 }

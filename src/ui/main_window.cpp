@@ -109,6 +109,8 @@ void TMainWindow::LeaveShutdownMode() {
 }
 
 void TMainWindow::AnnounceCountdown(const std::string& text) {
+  // On Windows the notice comes from the tray icon, shown for it with the time left.
+  ShowTimeLeftInTray();
   app_.ShowNotice({kProductName, text, true, true});
   // The notice may be missing (no notification service) or unread; a screen reader's user
   // hears it here, and the caption with the time left through the reader's title command.
@@ -178,7 +180,8 @@ void TMainWindow::Mini() {
 }
 
 // In the tray nobody sees the caption: the icon's tooltip says what a countdown will do and
-// when. Built only while the icon is there; the setter passes on only a changed text.
+// when. Kept current on every tick, since a notice may put the icon there while the window
+// is shown; the setter passes on only a changed text.
 void TMainWindow::ShowTimeLeftInTray() {
   std::string hint = kProductName;
   if (state_.ShutdownInProgress) {
@@ -211,7 +214,7 @@ void TMainWindow::Timer1Timer() {
   // A panel that ended while the window sat in its tray would leave no way back.
   app_.RestoreIfNotificationAreaGone();
   tick_.Timer1Timer();
-  if (RxTrayIcon1.Active()) ShowTimeLeftInTray();
+  ShowTimeLeftInTray();
 }
 
 void TMainWindow::SpeedButton1Click() {

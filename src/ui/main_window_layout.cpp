@@ -337,6 +337,7 @@ void TMainWindow::LayOutCommands() {
   SetUpCommandButton(SpeedButton7, {86, 10, 79, 33}, "&Help", "", glyphs::HelpBook());
   SetUpCommandButton(SpeedButton4, {164, 10, 83, 33}, "&Info", "Some info...", glyphs::InfoDisc());
   SetUpCommandButton(SpeedButton6, {246, 10, 81, 33}, "E&xit", "", glyphs::Door());
+  SetHelpButton(&SpeedButton7);
 }
 
 }  // namespace veltrane

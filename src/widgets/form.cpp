@@ -170,7 +170,18 @@ bool Form::PressAccelerator(char letter) {
 }
 
 SpeedButton* Form::DialogKeyTarget(DialogKey key) const {
-  SpeedButton* button = key == DialogKey::Enter ? defaultButton_ : cancelButton_;
+  SpeedButton* button = nullptr;
+  switch (key) {
+    case DialogKey::Enter:
+      button = defaultButton_;
+      break;
+    case DialogKey::Escape:
+      button = cancelButton_;
+      break;
+    case DialogKey::Help:
+      button = helpButton_;
+      break;
+  }
   return button != nullptr && ShowingAndEnabled(*button) ? button : nullptr;
 }
 

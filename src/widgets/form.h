@@ -15,8 +15,8 @@ enum class BorderStyle { Single, Dialog };
 
 class SpeedButton;
 
-// The keys that a dialog answers wherever its focus is.
-enum class DialogKey { Enter, Escape };
+// The keys that a window answers wherever its focus is: Enter, Esc and F1.
+enum class DialogKey { Enter, Escape, Help };
 
 // The caption's accelerator letter ("&x" marks it, "&&" is a plain "&"), in lower case; '\0'
 // when there is none.
@@ -85,7 +85,9 @@ class Form : public Container {
   // the one that Esc presses; null for none.
   void SetDefaultButton(SpeedButton* button) { defaultButton_ = button; }
   void SetCancelButton(SpeedButton* button) { cancelButton_ = button; }
-  // Enter or Esc: clicks the button for the key when it is showing and enabled, as the
+  // The button that F1 presses, as Windows users press it for help; null for none.
+  void SetHelpButton(SpeedButton* button) { helpButton_ = button; }
+  // Enter, Esc or F1: clicks the button for the key when it is showing and enabled, as the
   // program clicks it. Returns whether there was one. Backends call it through Dispatch.
   bool PressDialogKey(DialogKey key);
   SpeedButton* DialogKeyTarget(DialogKey key) const;
@@ -115,6 +117,7 @@ class Form : public Container {
   Control* activeControl_ = nullptr;
   SpeedButton* defaultButton_ = nullptr;
   SpeedButton* cancelButton_ = nullptr;
+  SpeedButton* helpButton_ = nullptr;
   bool modal_ = false;
   bool activated_ = false;
 };

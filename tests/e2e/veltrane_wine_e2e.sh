@@ -308,8 +308,84 @@ else
   fail "no reboot request on standard error"
 fi
 
+# The number of icons docked in the tray.
+docked_icon_count() { docked_tray_icons | grep -c . || true; }
+has_one_docked_icon() { [ "$(docked_icon_count)" = 1 ]; }
+no_action_asked() { ! grep -q 'dry run' "$1"; }
+# Each second for a while: the tray holds at most one icon.
+never_two_icons() {
+  local i count
+  for ((i = 0; i < $1 * 10; i++)); do
+    count=$(docked_icon_count)
+    ((count <= 1)) || { echo "$count icons docked" >&2; return 1; }
+    sleep 0.1
+  done
+}
+
+echo "== wine: the keyboard right after a countdown's start"
+# The countdown's balloon puts the tray icon there while the window is in front; Wine's
+# explorer gives the focus to the icon's window as it docks it.
+"$SETTINGS_WRITER" "$SETTINGS" --program 4 --delay 60 --action poweroff
+start_program "$WORK/keyboard" 4
+KEYS=$STARTED_PID
+if wait_until 60 "the countdown caption" has_window_with_caption "$KEYS" "$COUNTDOWN_PATTERN"; then
+  KEYS_WINDOW=$(window_with_caption "$KEYS" "$COUNTDOWN_PATTERN")
+  check "the countdown's notice docked one icon" "docked icons: $(docked_icon_count)" \
+    wait_until 10 "the notice's icon" has_one_docked_icon
+  # The window manager's active window stays the program's either way: only the keys tell.
+  wait_until 5 "the window to be active" is_active_window "$KEYS_WINDOW" ||
+    fail "the window manager did not activate the counting window"
+  xdotool key alt+a
+  if wait_for_end "$KEYS" 10; then
+    check "Alt+A aborted the countdown" "the run ended with status $ENDED_STATUS" \
+      [ "$ENDED_STATUS" = 0 ]
+  else
+    fail "Alt+A right after the countdown's start did nothing"
+    stop_process "$KEYS"
+  fi
+  check "no action was asked for" "asked: $(grep 'dry run' "$WORK/keyboard.err" | tr -d '\r')" \
+    no_action_asked "$WORK/keyboard.err"
+  check "the icon left the tray with the run" "an icon stays after the run" \
+    wait_until 10 "the icon to go" has_no_docked_tray_icon
+else
+  fail "no countdown caption for the keyboard"
+  stop_process "$KEYS"
+fi
+
+echo "== wine: one tray icon through a countdown, Minimize and a click on it"
+start_program "$WORK/one-icon" 4
+ONE=$STARTED_PID
+if wait_until 60 "the countdown caption" has_window_with_caption "$ONE" "$COUNTDOWN_PATTERN" &&
+  wait_until 10 "the notice's icon" has_one_docked_icon; then
+  ONE_WINDOW=$(window_with_caption "$ONE" "$COUNTDOWN_PATTERN")
+  wait_until 5 "the window to be active" is_active_window "$ONE_WINDOW" || true
+  if minimize_by_click "$ONE" "$ONE_WINDOW"; then
+    check "Minimize during the countdown left one icon in the tray" \
+      "the tray holds more than one icon after Minimize" never_two_icons 3
+    check "the one icon is still there" "docked icons: $(docked_icon_count)" has_one_docked_icon
+    TRAY_ICON=$(docked_tray_icons | head -n 1)
+    click_middle_of "$TRAY_ICON"
+    check "a click on the icon brought the counting window back" \
+      "the window stayed in the tray after the click on the icon" \
+      wait_until 10 "the window back" has_window_with_caption "$ONE" "$COUNTDOWN_PATTERN"
+    check "the icon stays for the countdown's notice, alone" "docked icons: $(docked_icon_count)" \
+      has_one_docked_icon
+    # The click on the icon is the user's: the window takes the keyboard.
+    wait_until 5 "the window to be active" is_active_window "$ONE_WINDOW" || true
+    xdotool key alt+a
+    if wait_for_end "$ONE" 10; then
+      pass "Alt+A after the window came back from the icon aborted the countdown"
+    else
+      fail "Alt+A after the window came back from the icon did nothing"
+    fi
+  fi
+else
+  fail "no countdown with its icon for the one-icon run"
+fi
+stop_process "$ONE"
+
 if ((FAILURES > 0)); then
-  for log in first second session countdown; do
+  for log in first second session countdown keyboard one-icon; do
     echo "--- stderr of $log:" >&2
     cat "$WORK/$log.err" >&2 || true
   done

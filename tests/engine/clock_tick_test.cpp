@@ -138,7 +138,7 @@ TEST_F(ClockTickTest, IdleTickShowsTheClockThenStartsTheDueProgram) {
           "FlushFileBuffers(" + kLastRunPath + ".tmp)", "CloseHandle(" + kLastRunPath + ".tmp)",
           "ReplaceFileA(" + kLastRunPath + ")", "window.UpdateAll", "window.LockControls",
           "GetTickCount", "window.BringWindowToFront",
-          "window.AnnounceCountdown(Log off in 45 s \u2014 shutdown program 4)",
+          "window.AnnounceCountdown(Log off in 45 s, at 14:30:45 \u2014 shutdown program 4)",
           // The aim at the next second, for the countdown and for the tick.
           "GetLocalTime", "GetLocalTime"}));
   EXPECT_TRUE(state.ShutdownInProgress);
@@ -290,20 +290,34 @@ TEST_F(ClockTickTest, DelayCountsAsTheWindowShowsIt) {
   }
 }
 
-// What a countdown's notice says: the action, the time left, the program.
-TEST_F(ClockTickTest, AnnouncementNamesActionSpanAndProgram) {
+// What a countdown's notice says: the action, the time left and the wall clock's time at the
+// end (the notice keeps its text while the time runs; across midnight with the day), the
+// program.
+TEST_F(ClockTickTest, AnnouncementNamesActionSpanEndAndProgram) {
   struct Case {
     int delay;
     std::uint8_t ShutdownProgram::*action;
     const char* text;
+    int startMinute = 0;  // of 12:00 (Tuesday), or of 23:00 with late
+    bool late = false;
   };
   const Case cases[] = {
-      {300, &ShutdownProgram::PowerOff, "Power off in 5 min 0 s \u2014 shutdown program 3"},
-      {3725, &ShutdownProgram::Reboot, "Restart in 1 h 2 min 5 s \u2014 shutdown program 3"},
-      {3600, &ShutdownProgram::ShutDown, "Shut down in 1 h 0 min 0 s \u2014 shutdown program 3"},
-      {0, &ShutdownProgram::LogOff, "Log off in 0 s \u2014 shutdown program 3"},
+      {300, &ShutdownProgram::PowerOff,
+       "Power off in 5 min 0 s, at 12:05:00 \u2014 shutdown program 3"},
+      {3725, &ShutdownProgram::Reboot,
+       "Restart in 1 h 2 min 5 s, at 13:02:05 \u2014 shutdown program 3"},
+      {3600, &ShutdownProgram::ShutDown,
+       "Shut down in 1 h 0 min 0 s, at 13:00:00 \u2014 shutdown program 3"},
+      {0, &ShutdownProgram::LogOff, "Log off in 0 s, at 12:00:00 \u2014 shutdown program 3"},
+      {150, &ShutdownProgram::PowerOff,
+       "Power off in 2 min 30 s, at 00:01:30 on Wed \u2014 shutdown program 3", 59, true},
+      {30, &ShutdownProgram::PowerOff, "Power off in 30 s, at 23:59:30 \u2014 shutdown program 3",
+       59, true},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    fake.localTime.wHour = c.late ? 23 : 12;
+    fake.localTime.wMinute = static_cast<std::uint16_t>(c.startMinute);
     ShutdownProgram program = DueAt(2, 9, 0, c.delay);
     program.*c.action = 1;
     alarm.PutProgram(3, program);
@@ -671,7 +685,8 @@ TEST_F(ClockTickTest, SeveralActionBytesDoWhatIsShownAndAnnounced) {
 
     tick.Timer1Timer();
     ASSERT_TRUE(module.ShutdownInProgress);
-    EXPECT_EQ(shown.announcement, std::string(c.title) + " in 5 s \u2014 shutdown program 1");
+    EXPECT_EQ(shown.announcement,
+              std::string(c.title) + " in 5 s, at 12:00:05 \u2014 shutdown program 1");
     for (int second = 0; second < 7 && system.exitRequests.empty(); ++second) {
       system.advance(1000);
       tick.Timer1Timer();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -505,7 +506,11 @@ class NoticedRun : public DesktopNoticesTest {
 
 TEST_F(NoticedRun, AbortOnTheNoticeEndsTheCountdownWithoutTheAction) {
   StartCountdown(300);
-  EXPECT_EQ(daemon->Calls(), Calls{NotifyCall(0, kCountdownText, true, true)});
+  // The end's time of day is the wall clock's, taken out before the comparison.
+  Calls calls = daemon->Calls();
+  for (std::string& call : calls) call = std::regex_replace(call, std::regex(", at [0-9:]+ "), " ");
+  EXPECT_EQ(calls, Calls{NotifyCall(0, kCountdownText, true, true)});
+  EXPECT_NE(daemon->Calls().at(0).find("5 min 0 s, at "), std::string::npos) << "with the end";
 
   ASSERT_TRUE(daemon->EmitSignal(kNotifications, "ActionInvoked", notices->ShownId(), "abort"));
   ASSERT_TRUE(PumpUntil(*notices, [&] { return app->Terminated(); }));

@@ -214,6 +214,19 @@ TEST_F(MainWindowTest, HelpShowsTheFileBesideTheExecutable) {
   EXPECT_TRUE(app.messageBoxes.empty());
 }
 
+// F1 is the Help button's key: shown where the button would show it, held back with it
+// while a countdown locks the window.
+TEST_F(MainWindowTest, F1ShowsTheHelpAsTheHelpButtonDoesAndNotDuringACountdown) {
+  Start();
+  app.fileExists = [](const std::string& path) { return path == kHelpPath; };
+  ASSERT_TRUE(app.pressDialogKey(window, widgets::DialogKey::Help));
+  EXPECT_EQ(app.helpShown, std::vector<std::string>{kHelpPath});
+  ASSERT_TRUE(app.click(window.SpeedButton8));
+  ASSERT_TRUE(state.ShutdownInProgress);
+  EXPECT_FALSE(app.pressDialogKey(window, widgets::DialogKey::Help));
+  EXPECT_EQ(app.helpShown.size(), 1u);
+}
+
 TEST_F(MainWindowTest, HelpWithoutAFileShowsTheMessageAndTheWindowStaysUsable) {
   Start();
   ASSERT_TRUE(app.click(window.SpeedButton7));

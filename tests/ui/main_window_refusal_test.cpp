@@ -115,8 +115,9 @@ TEST_F(MainWindowTest, CountdownNoticeAbortsLikeTheAbortButton) {
   window.Mini();
   ASSERT_TRUE(state.ShutdownInProgress);
   ASSERT_EQ(app.notices,
-            std::vector<std::string>{std::string(kTitle) +
-                                     ": Power off in 5 min 0 s \u2014 shutdown program 3 [Abort]"});
+            std::vector<std::string>{
+                std::string(kTitle) +
+                ": Power off in 5 min 0 s, at 12:05:00 \u2014 shutdown program 3 [Abort]"});
   Wait(2000);
   EXPECT_EQ(app.notices.size(), 1u) << "one notice per countdown, not one per tick";
 

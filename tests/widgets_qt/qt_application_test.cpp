@@ -318,6 +318,30 @@ class QtApplicationTest : public QObject {
     QCOMPARE(clicks, 1);
     QVERIFY(!now.Down());
   }
+
+  // F1 presses the form's help button from a control that has the focus; Shift+F1 does not.
+  void f1PressesTheHelpButtonFromTheFocusedControl() {
+    Form form(*app_, "MainWindow");
+    form.SetClientSize(200, 100);
+    SpeedButton help(form, "SpeedButton7");
+    help.SetBounds(6, 14, 80, 31);
+    help.SetCaption("&Help");
+    CheckBox box(form, "CheckBox1");
+    box.SetBounds(6, 50, 100, 17);
+    form.SetHelpButton(&help);
+    int clicks = 0;
+    help.OnClick = [&] { ++clicks; };
+    form.Show();
+    QWidget* window = QtApplication::WidgetOf(form);
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QWidget* focused = QtApplication::WidgetOf(box);
+    focused->setFocus();
+    QTest::keyClick(focused, Qt::Key_F1);
+    QTest::keyClick(focused, Qt::Key_F1, Qt::ShiftModifier);
+    QCoreApplication::processEvents();
+    QCOMPARE(clicks, 1);
+  }
 };
 
 int main(int argc, char** argv) {

@@ -31,7 +31,7 @@ TEST(Win32HelpFileTest, AGuideInAFolderNamedOutsideTheAnsiCodePageIsFoundAndShow
   std::string shown;
   app.SetHelpViewer([&shown](const std::string& path) {
     shown = path;
-    return true;
+    return std::string();
   });
   // A "Cannot find the help file" box would wait for a click: answer it, and count it.
   std::atomic<bool> done{false};

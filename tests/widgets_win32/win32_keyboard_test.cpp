@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -41,6 +42,32 @@ void Press(WORD code, WORD modifier = 0) {
   } else {
     Keys({{code, false}, {code, true}});
   }
+}
+
+// What the window shows on the screen now, row by row: read back from it, not painted afresh.
+std::vector<std::uint32_t> OnScreen(HWND window) {
+  RECT client{};
+  GetClientRect(window, &client);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = client.right;
+  info.bmiHeader.biHeight = -client.bottom;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HDC screen = GetDC(window);
+  HDC copy = CreateCompatibleDC(screen);
+  HBITMAP picture = CreateDIBSection(copy, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(copy, picture);
+  BitBlt(copy, 0, 0, client.right, client.bottom, screen, 0, 0, SRCCOPY);
+  GdiFlush();
+  const auto* pixels = static_cast<const std::uint32_t*>(bits);
+  std::vector<std::uint32_t> shown(pixels, pixels + client.right * client.bottom);
+  SelectObject(copy, old);
+  DeleteObject(picture);
+  DeleteDC(copy);
+  ReleaseDC(window, screen);
+  return shown;
 }
 
 class Win32KeyboardTest : public ::testing::Test {
@@ -199,8 +226,52 @@ TEST_F(Win32KeyboardTest, EachControlIsChangedByItsKeyOnceReached) {
   EXPECT_EQ(beeps, 1) << "Delete's beep only";
 }
 
+// The arrows in the Action group move the focus and the choice together, and the chosen
+// action shows the focus frame as a fresh painting of it does.
+TEST_F(Win32KeyboardTest, TheFocusFrameFollowsTheArrowsThroughTheActions) {
+  ASSERT_TRUE(Reach(window.ShutDown));
+  for (Control* next : std::initializer_list<Control*>{&window.Reboot, &window.PowerOff}) {
+    SCOPED_TRACE(next->Name());
+    Send(VK_DOWN);
+    ASSERT_EQ(Focused(), next) << FocusedName();
+    EXPECT_EQ(SendMessageA(Window(*next), WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS, 0);
+    const std::vector<std::uint32_t> shown = OnScreen(Window(*next));
+    RedrawWindow(Window(*next), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    EXPECT_TRUE(shown == OnScreen(Window(*next))) << "the screen differs from a fresh painting";
+  }
+}
+
 // Enter or Esc on the Info dialog closes it; a key queued behind the one that opens it reaches
 // the dialog's own loop. A bounded rescue closes a dialog that would not go.
+// F1, wherever the focus is, runs Help as its button does; with Shift it is not Help.
+TEST_F(Win32KeyboardTest, F1ShowsTheHelpFromAnyControl) {
+  std::vector<std::string> shown;
+  app.SetHelpViewer([&shown](const std::string& path) {
+    shown.push_back(path);
+    return std::string();
+  });
+  // The guide beside the executable, in a folder of the test's own.
+  char temporary[MAX_PATH + 1] = {};
+  ASSERT_GT(GetTempPathA(MAX_PATH + 1, temporary), 0u);
+  char folder[MAX_PATH + 1] = {};
+  ASSERT_NE(GetTempFileNameA(temporary, "vrn", 0, folder), 0u);
+  DeleteFileA(folder);
+  ASSERT_TRUE(CreateDirectoryA(folder, nullptr));
+  // The fake system splits its path at slashes, which Windows takes as well.
+  const std::string guide = std::string(folder) + "/VELTRANE.HLP";
+  CloseHandle(CreateFileA(guide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  fake.executablePath = std::string(folder) + "/veltrane.exe";
+
+  ASSERT_TRUE(Reach(window.SpinEdit1));
+  Send(VK_F1);
+  Send(VK_F1, VK_SHIFT);
+  ASSERT_TRUE(Reach(window.Monday));
+  Send(VK_F1);
+  DeleteFileA(guide.c_str());
+  RemoveDirectoryA(folder);
+  EXPECT_EQ(shown, (std::vector<std::string>{guide, guide}));
+}
+
 TEST_F(Win32KeyboardTest, TheInfoDialogClosesWithEnterAndWithEsc) {
   int closeQueries = 0;
   aboutBox.OnCloseQuery = [&](bool&) { ++closeQueries; };

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -762,19 +763,42 @@ struct NotifyCall {
   std::string info;
 };
 
-// A countdown's notice is the tray's balloon: on an icon of its own while the window is on the
-// screen (covered, perhaps), on the shown tray icon otherwise; a click on the balloon reaches
-// the application's handler; closing takes the balloon (and an own icon) away.
-TEST_F(Win32WidgetsTest, NoticesAreTrayBalloonsAndAClickOnOneReachesTheHandler) {
+// The notification area as the program's calls leave it: the icons there by id, and the
+// balloon each shows.
+struct NotificationArea {
+  std::map<UINT, std::string> balloons;
   std::vector<NotifyCall> calls;
-  app.SetNotifyIconHook([&](DWORD action, const NOTIFYICONDATAA& data) {
+  bool Record(DWORD action, const NOTIFYICONDATAA& data) {
     calls.push_back({action, data.uID, data.uFlags, data.szInfoTitle, data.szInfo});
+    if (action == NIM_ADD) {
+      if (balloons.count(data.uID) != 0) return false;
+      balloons[data.uID] = "";
+    } else if (action == NIM_DELETE) {
+      return balloons.erase(data.uID) != 0;
+    } else if (balloons.count(data.uID) == 0) {
+      return false;
+    }
+    if ((data.uFlags & NIF_INFO) != 0) balloons[data.uID] = data.szInfo;
     return true;
-  });
-  int clicks = 0;
-  app.OnNoticeClick = [&] { ++clicks; };
+  }
+};
+
+// A notice is the balloon of the program's one tray icon: put there for the notice while the
+// window is on the screen (covered, perhaps), the icon of the tray otherwise. Minimize during
+// the notice adds no second icon and leaves its balloon; the icon goes with the notice unless
+// the window is in the tray. A click on the balloon reaches the notice's handler, one on the
+// icon the icon's.
+TEST_F(Win32WidgetsTest, NoticesComeFromTheOneTrayIconWhetherOrNotTheWindowIsInTheTray) {
+  NotificationArea area;
+  app.SetNotifyIconHook(
+      [&](DWORD action, const NOTIFYICONDATAA& data) { return area.Record(action, data); });
+  int noticeClicks = 0;
+  int iconClicks = 0;
+  app.OnNoticeClick = [&] { ++noticeClicks; };
+  TrayIcon tray{form, "TrayIcon1"};
+  tray.OnClick = [&] { ++iconClicks; };
+  tray.SetIcon(Bitmap{16, 16, std::vector<std::uint32_t>(256, 0xFF0000FFu)});
   ShowForm();
-  const UINT own = 0x7FFF;
   const std::string text = "Power off in 5 min 0 s \u2014 shutdown program 3";
   // The dash in the ANSI code page of the prefix.
   std::string ansi(8, '\0');
@@ -782,45 +806,53 @@ TEST_F(Win32WidgetsTest, NoticesAreTrayBalloonsAndAClickOnOneReachesTheHandler) 
   ansi.resize(static_cast<std::size_t>(
       WideCharToMultiByte(CP_ACP, 0, dash, 1, ansi.data(), 8, nullptr, nullptr)));
   const std::string ansiText = "Power off in 5 min 0 s " + ansi + " shutdown program 3";
+  using Area = std::map<UINT, std::string>;
 
   app.ShowNotice({"Veltrane 2.0.2", text, true, true});
-  ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0].action, static_cast<DWORD>(NIM_ADD));
-  EXPECT_EQ(calls[0].id, own);
-  EXPECT_EQ(calls[1].action, static_cast<DWORD>(NIM_MODIFY));
-  EXPECT_EQ(calls[1].id, own);
-  EXPECT_EQ(calls[1].flags, static_cast<UINT>(NIF_INFO));
-  EXPECT_EQ(calls[1].infoTitle, "Veltrane 2.0.2");
-  EXPECT_EQ(calls[1].info, ansiText);
+  EXPECT_EQ(area.balloons, (Area{{1u, ansiText}}));
+  ASSERT_FALSE(area.calls.empty());
+  EXPECT_EQ(area.calls.back().infoTitle, "Veltrane 2.0.2");
+  tray.SetHint("Veltrane 2.0.2\r\nPower off in 4 min 59 s");
+  EXPECT_EQ(area.calls.back().flags, static_cast<UINT>(NIF_TIP)) << "the time left in the tip";
+  SendMessageA(app.Handle(), Win32Application::kTrayMessage, 1, NIN_BALLOONUSERCLICK);
+  EXPECT_EQ(noticeClicks, 1);
+  SendMessageA(app.Handle(), Win32Application::kTrayMessage, 1, WM_LBUTTONUP);
+  EXPECT_EQ(iconClicks, 1) << "the icon put there for the notice answers a click";
 
-  SendMessageA(app.Handle(), Win32Application::kTrayMessage, own, NIN_BALLOONUSERCLICK);
-  EXPECT_EQ(clicks, 1);
-  app.CloseNotice();
-  ASSERT_EQ(calls.size(), 3u);
-  EXPECT_EQ(calls[2].action, static_cast<DWORD>(NIM_DELETE));
-  EXPECT_EQ(calls[2].id, own);
-
-  // In the tray: the balloon comes from the tray icon, which stays when it goes. The first
-  // time in the tray says once where the icon went.
-  TrayIcon tray{form, "TrayIcon1"};
-  tray.SetIcon(Bitmap{16, 16, std::vector<std::uint32_t>(256, 0xFF0000FFu)});
-  calls.clear();
+  // Minimize and back during the countdown.
   tray.SetActive(true);
-  ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[1].flags, static_cast<UINT>(NIF_INFO));
-  EXPECT_NE(calls[1].info.find("arrow"), std::string::npos) << calls[1].info;
+  EXPECT_EQ(area.balloons, (Area{{1u, ansiText}})) << "no second icon, the balloon stays";
   tray.SetActive(false);
-  tray.SetActive(true);
-  EXPECT_EQ(calls.size(), 4u) << "said once only";
-  calls.clear();
-  app.ShowNotice({"Veltrane 2.0.2", "The system refused to turn the power off: x.", true, false});
+  EXPECT_EQ(area.balloons, (Area{{1u, ansiText}})) << "the notice keeps the icon";
   app.CloseNotice();
-  ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0].id, 1u);
-  EXPECT_EQ(calls[0].info, "The system refused to turn the power off: x.");
-  EXPECT_EQ(calls[1].action, static_cast<DWORD>(NIM_MODIFY));
-  EXPECT_EQ(calls[1].id, 1u);
-  EXPECT_EQ(calls[1].info, "");
+  EXPECT_EQ(area.balloons, Area{}) << "the window is shown: the icon goes with the notice";
+
+  // In the tray: the first time says once where the icon went; a notice's balloon then comes
+  // from the same icon, which stays when it goes.
+  tray.SetActive(true);
+  ASSERT_EQ(area.balloons.size(), 1u);
+  EXPECT_NE(area.balloons[1].find("arrow"), std::string::npos) << area.balloons[1];
+  EXPECT_EQ(area.calls.back().infoTitle, "Veltrane 2.0.2 is still running");
+  tray.SetActive(false);
+  const std::size_t before = area.calls.size();
+  tray.SetActive(true);
+  EXPECT_EQ(area.calls.size(), before + 1) << "said once only";
+  app.ShowNotice({"Veltrane 2.0.2", "The system refused to turn the power off: x.", true, false});
+  EXPECT_EQ(area.balloons, (Area{{1u, "The system refused to turn the power off: x."}}));
+  app.CloseNotice();
+  EXPECT_EQ(area.balloons, (Area{{1u, ""}}));
+  for (const NotifyCall& call : area.calls) EXPECT_EQ(call.id, 1u) << "one icon only";
+}
+
+// Without a tray icon to come from, a notice is dropped.
+TEST_F(Win32WidgetsTest, WithoutATrayIconANoticeIsDropped) {
+  NotificationArea area;
+  app.SetNotifyIconHook(
+      [&](DWORD action, const NOTIFYICONDATAA& data) { return area.Record(action, data); });
+  ShowForm();
+  app.ShowNotice({"Veltrane 2.0.2", "Restart in 10 s", true, true});
+  app.CloseNotice();
+  EXPECT_TRUE(area.calls.empty());
 }
 
 // Whether the first window is above the second in the stacking order.

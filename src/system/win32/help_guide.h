@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace veltrane {
@@ -12,7 +14,17 @@ namespace veltrane {
 // Paths are UTF-8.
 std::string CopyGuideForBrowser(const std::string& guidePath);
 
-// Opens that copy with the program registered for .html files.
-bool ShowGuide(const std::string& guidePath);
+// Opens a file with the program registered for its type; ShellExecute's answer, above 32 when
+// it was opened.
+using FileOpener = std::function<std::intptr_t(const std::string& path)>;
+std::intptr_t OpenWithItsProgram(const std::string& path);
+
+// Opens that copy with the program registered for .html files. "" when it is shown, else why
+// not, for the user: a guide that is there but cannot be opened is no missing guide.
+std::string ShowGuide(const std::string& guidePath, const FileOpener& open = OpenWithItsProgram);
+
+// Removes the copy as the run ends: a browser has long read it by then, and nothing of the
+// program is left in the user's temp folder once it is uninstalled.
+void RemoveGuideCopy();
 
 }  // namespace veltrane

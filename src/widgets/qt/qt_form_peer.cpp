@@ -26,12 +26,15 @@ class FormWidget final : public QWidget {
   }
 
  protected:
-  // Enter and Esc that no control took for itself press the form's buttons for them.
+  // Enter, Esc and F1 that no control took for itself press the form's buttons for them.
   void keyPressEvent(QKeyEvent* event) override {
     const int key = event->key();
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    if (plain && (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter)) {
-      const DialogKey which = key == Qt::Key_Escape ? DialogKey::Escape : DialogKey::Enter;
+    if (plain && (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter ||
+                  key == Qt::Key_F1)) {
+      const DialogKey which = key == Qt::Key_Escape ? DialogKey::Escape
+                              : key == Qt::Key_F1   ? DialogKey::Help
+                                                    : DialogKey::Enter;
       if (form_.DialogKeyTarget(which) != nullptr) {
         event->accept();
         app_.Dispatch([this, which] { form_.PressDialogKey(which); });

@@ -186,8 +186,10 @@ bool Win32Application::HelpFileExists(const std::string& path) const {
 }
 
 void Win32Application::ShowHelpFile(Form&, const std::string& path) {
-  if (helpViewer_ && helpViewer_(path)) return;
-  ShowMessage("Cannot show the help file " + path + ".", Title(), MessageIcon::Warning);
+  const std::string why = helpViewer_ ? helpViewer_(path) : "there is no viewer for it";
+  if (why.empty()) return;
+  ShowMessage("Cannot show the help file " + path + ": " + why + ".", Title(),
+              MessageIcon::Warning);
 }
 
 void Win32Application::Beep() {
@@ -264,6 +266,10 @@ LRESULT Win32Application::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   }
   switch (message) {
     case WM_TIMER:
+      if (wParam == kForegroundWatchTimer) {
+        ForegroundWatchTick();
+        return 0;
+      }
       for (const auto& [id, timer] : timers_) {
         if (id == wParam) {
           timer->Tick();

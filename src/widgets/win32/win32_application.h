@@ -39,9 +39,9 @@ class Win32Application final : public Application {
   explicit Win32Application(const std::string& className);
   ~Win32Application() override;
 
-  // Shows a help file that exists (the guide in the user's browser, for instance); returns
-  // false when it could not be shown.
-  void SetHelpViewer(std::function<bool(const std::string& path)> viewer) {
+  // Shows a help file that exists (the guide in the user's browser, for instance); returns ""
+  // when it is shown, else why not, told to the user.
+  void SetHelpViewer(std::function<std::string(const std::string& path)> viewer) {
     helpViewer_ = std::move(viewer);
   }
   // Replaces the system beep (tests count beeps with it).
@@ -93,8 +93,11 @@ class Win32Application final : public Application {
   // restart (TaskbarCreated) to show the icon again.
   UINT AddTrayIcon(Win32Peer& peer);
   void RemoveTrayIcon(UINT id);
-  // The id of a tray icon that is in the notification area, 0 when none is.
-  UINT ShownTrayIcon() const;
+  // The icon that a notice's balloon comes from: the first tray icon, put into the
+  // notification area for the notice if it is not there. Its id, or 0 when there is none.
+  UINT HoldTrayIconForNotice();
+  // The notice has gone: the icon leaves the notification area unless its component is active.
+  void ReleaseTrayIconFromNotice();
   // True the first time in a run that it is asked: a tray icon goes into the notification area.
   bool FirstTimeInTheTray();
 
@@ -132,11 +135,18 @@ class Win32Application final : public Application {
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
   // A tray icon's message: a click on it or on its balloon.
   LRESULT TrayMessage(WPARAM wParam, LPARAM lParam);
+  // Whether the foreground window is one of this program's.
+  bool OwnsForeground() const;
+  // For a while after an icon was added while foreground was in front: the foreground that
+  // the shell takes for the icon's window goes back to it.
+  void WatchForegroundAfterIconAdded(HWND foreground);
+  void ForegroundWatchTick();
   // Ticks the timers that sleep longer than a second: the clock was set or the machine resumed.
   void WallClockMoved();
   // One message through the keyboard handling of forms (accelerators, Tab), else dispatched.
   void Deliver(MSG& message);
   bool Accelerator(const MSG& message);
+  bool HelpKey(const MSG& message);
   // The form of a window, or of the window it sits in.
   Form* FormOf(HWND window) const;
   // Whether showing a window may take the keyboard: the user clicked the tray icon, or the
@@ -153,12 +163,17 @@ class Win32Application final : public Application {
   UINT taskbarCreated_ = 0;
   UINT anotherStart_ = 0;
   GdiCache gdi_;
-  std::function<bool(const std::string&)> helpViewer_;
+  std::function<std::string(const std::string&)> helpViewer_;
   std::function<void()> beepHook_;
   NotifyIconHook notifyIconHook_;
   std::function<void(const std::string&)> raiseCallHook_;
   // Set while the tray icon's click is handled.
   bool trayClick_ = false;
+  // The foreground window when the last icon was added, and until when it is watched.
+  static constexpr UINT_PTR kForegroundWatchTimer = 0x7F01;
+  static constexpr ULONGLONG kForegroundWatchMilliseconds = 3000;
+  HWND iconForeground_ = nullptr;
+  ULONGLONG iconForegroundUntil_ = 0;
   std::vector<std::pair<UINT_PTR, Timer*>> timers_;
   UINT_PTR nextTimer_ = 1;
   std::vector<std::pair<UINT, Win32Peer*>> trayIcons_;

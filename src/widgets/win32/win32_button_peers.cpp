@@ -265,7 +265,13 @@ class ToggleButtonPeer final : public Win32ControlPeer {
       case Property::Checked: {
         const bool checked = box ? static_cast<CheckBox&>(control_).Checked()
                                  : static_cast<RadioButton&>(control_).Checked();
-        SendMessageA(window_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+        const WPARAM state = checked ? BST_CHECKED : BST_UNCHECKED;
+        const bool changed = static_cast<WPARAM>(SendMessageA(window_, BM_GETCHECK, 0, 0)) != state;
+        SendMessageA(window_, BM_SETCHECK, state, 0);
+        // Wine draws the focus frame again over the one it drew as the focus came (it draws
+        // it by inverting), and the frame is gone from the chosen action: painted whole, it
+        // is there once.
+        if (changed && GetFocus() == window_) InvalidateRect(window_, nullptr, TRUE);
         // Of radio buttons only the selected one is a Tab stop.
         SetStyle(WS_TABSTOP, StopsTab(control_));
         break;

@@ -40,7 +40,9 @@ constexpr const char* kWhereTheIconIs =
     "the clock; a click on the icon brings the window back.";
 
 // Shell_NotifyIcon with the application window as the owner of its messages. The icon is
-// added again when Explorer restarts (TaskbarCreated), or it would be lost.
+// added again when Explorer restarts (TaskbarCreated), or it would be lost. It is in the
+// notification area while the component is active or a notice's balloon comes from it: the
+// program has one icon, and a click on it brings the window whichever put it there.
 class TrayIconPeer final : public Win32Peer {
  public:
   TrayIconPeer(Win32Application& app, TrayIcon& icon)
@@ -56,9 +58,11 @@ class TrayIconPeer final : public Win32Peer {
     switch (what) {
       case Property::Active:
         if (icon_.Active()) {
-          shown_ = Notify(NIM_ADD);
-          if (shown_ && app_.FirstTimeInTheTray()) TellWhereTheIconIs();
-        } else if (shown_) {
+          if (!shown_) shown_ = Notify(NIM_ADD);
+          // A notice's balloon on the icon already says what matters; the hint waits for a
+          // later time in the tray rather than take its place.
+          if (shown_ && !heldForNotice_ && app_.FirstTimeInTheTray()) TellWhereTheIconIs();
+        } else if (shown_ && !heldForNotice_) {
           Notify(NIM_DELETE);
           shown_ = false;
         }
@@ -80,31 +84,51 @@ class TrayIconPeer final : public Win32Peer {
   }
 
   void TaskbarCreated() override {
-    if (icon_.Active()) shown_ = Notify(NIM_ADD);
+    if (icon_.Active() || heldForNotice_) shown_ = Notify(NIM_ADD);
   }
 
-  bool TrayIconShown() const override { return shown_; }
+  bool HoldForNotice() override {
+    heldForNotice_ = true;
+    if (!shown_) shown_ = Notify(NIM_ADD);
+    return shown_;
+  }
+
+  void ReleaseFromNotice() override {
+    if (!heldForNotice_) return;
+    heldForNotice_ = false;
+    if (shown_ && !icon_.Active()) {
+      Notify(NIM_DELETE);
+      shown_ = false;
+    } else if (shown_) {
+      // An empty text takes the balloon away and leaves the icon.
+      NOTIFYICONDATAA data = Data();
+      data.uFlags = NIF_INFO;
+      app_.NotifyIcon(NIM_MODIFY, data);
+    }
+  }
 
  private:
   // Windows 11 puts a new icon out of sight under the arrow by the clock: said once, a hidden
   // window does not look gone.
   void TellWhereTheIconIs() {
-    NOTIFYICONDATAA data{};
-    data.cbSize = sizeof(data);
-    data.hWnd = app_.Handle();
-    data.uID = id_;
+    NOTIFYICONDATAA data = Data();
     data.uFlags = NIF_INFO;
     data.dwInfoFlags = NIIF_INFO;
-    CopyAnsi(app_.Title() + " runs on here", data.szInfoTitle, sizeof(data.szInfoTitle));
+    CopyAnsi(app_.Title() + " is still running", data.szInfoTitle, sizeof(data.szInfoTitle));
     CopyAnsi(kWhereTheIconIs, data.szInfo, sizeof(data.szInfo));
     app_.NotifyIcon(NIM_MODIFY, data);
   }
 
-  bool Notify(DWORD action) {
+  NOTIFYICONDATAA Data() const {
     NOTIFYICONDATAA data{};
     data.cbSize = sizeof(data);
     data.hWnd = app_.Handle();
     data.uID = id_;
+    return data;
+  }
+
+  bool Notify(DWORD action) {
+    NOTIFYICONDATAA data = Data();
     if (action != NIM_DELETE) {
       if (handle_ != nullptr) DestroyIcon(handle_);
       handle_ = MakeIcon(icon_.GetIcon());
@@ -117,10 +141,7 @@ class TrayIconPeer final : public Win32Peer {
   }
 
   void NotifyTip() {
-    NOTIFYICONDATAA data{};
-    data.cbSize = sizeof(data);
-    data.hWnd = app_.Handle();
-    data.uID = id_;
+    NOTIFYICONDATAA data = Data();
     data.uFlags = NIF_TIP;
     CopyTip(data);
     app_.NotifyIcon(NIM_MODIFY, data);
@@ -135,7 +156,8 @@ class TrayIconPeer final : public Win32Peer {
   TrayIcon& icon_;
   UINT id_;
   HICON handle_ = nullptr;
-  bool shown_ = false;
+  bool shown_ = false;          // in the notification area
+  bool heldForNotice_ = false;  // a notice's balloon comes from it
 };
 
 }  // namespace

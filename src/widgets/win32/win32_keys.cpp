@@ -34,12 +34,24 @@ bool Win32Application::Accelerator(const MSG& message) {
   return true;
 }
 
+// F1 is no key of the dialog manager: the form's help button is pressed for it here, wherever
+// the focus is in the form.
+bool Win32Application::HelpKey(const MSG& message) {
+  if (message.message != WM_KEYDOWN || message.wParam != VK_F1) return false;
+  if ((GetKeyState(VK_SHIFT) | GetKeyState(VK_CONTROL) | GetKeyState(VK_MENU)) < 0) return false;
+  Form* form = FormOf(message.hwnd);
+  if (form == nullptr || !IsWindowEnabled(WindowOf(*form))) return false;
+  if (form->DialogKeyTarget(DialogKey::Help) == nullptr) return false;
+  Dispatch([form] { form->PressDialogKey(DialogKey::Help); });
+  return true;
+}
+
 void Win32Application::Deliver(MSG& message) {
   // Hints: the tooltip hears of the pointer here, its controls are not subclassed for it.
   if (message.message >= WM_MOUSEFIRST && message.message <= WM_MOUSELAST && tooltip_ != nullptr)
     SendMessageA(tooltip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&message));
   if (modelessBoxes_ != nullptr && modelessBoxes_->DialogMessage(message)) return;
-  if (Accelerator(message)) return;
+  if (Accelerator(message) || HelpKey(message)) return;
   // Only Alt with the letter runs a command: the dialog manager would click the control
   // whose caption has the letter, as in a dialog box.
   if (PlainLetterForMnemonics(message)) {

@@ -25,8 +25,11 @@ class Win32Peer : public Peer {
   virtual HBRUSH ControlColor(HDC) { return nullptr; }
   // The tray icon's owner asks it to be shown again (Explorer restarted).
   virtual void TaskbarCreated() {}
-  // For tray icons: whether the icon is in the notification area.
-  virtual bool TrayIconShown() const { return false; }
+  // For tray icons: a notice's balloon comes from the icon, which stays in the notification
+  // area until it is released, whether or not the component is active. True when the icon is
+  // there to carry it.
+  virtual bool HoldForNotice() { return false; }
+  virtual void ReleaseFromNotice() {}
   // A message to the peer's window of a class of our own; true when handled, with the result.
   virtual bool Message(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
 

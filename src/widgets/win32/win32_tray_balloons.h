@@ -7,24 +7,19 @@ namespace veltrane::widgets {
 
 class Win32Application;
 
-// Notices as the tray's balloon (Shell_NotifyIcon with NIF_INFO): on the shown tray icon, or,
-// while the window is on the screen and no icon is shown, on an icon of their own that is
-// there for as long as the notice. A click on the balloon reaches OnClick.
+// Notices as the tray's balloon (Shell_NotifyIcon with NIF_INFO), from the program's one tray
+// icon: the one shown while the window sits in the tray, put into the notification area for
+// as long as the notice while the window is on the screen (covered, perhaps). A click on the
+// balloon reaches OnClick; a click on the icon is the icon's.
 class Win32TrayBalloons final : public NoticeChannel {
  public:
   explicit Win32TrayBalloons(Win32Application& app) : app_(app) {}
-  ~Win32TrayBalloons() override;
 
   void Show(const Notice& notice) override;
   void Close() override;
 
-  // The id of the balloons' own icon, beside those of the tray icon components.
-  static constexpr UINT kOwnIcon = 0x7FFF;
-
  private:
   Win32Application& app_;
-  UINT shownOn_ = 0;      // the icon that carries the balloon; 0 while none is shown
-  bool ownIcon_ = false;  // the balloons' own icon is in the notification area
 };
 
 // The text of a notice in the ANSI code page, cut to a field of size bytes with its zero.
