@@ -397,7 +397,7 @@ def main():
 
     if reach(window, "...now!", "tab"):
         heard = announcements(events_during(["Return"], ["object:state-changed:showing"]))
-        verdict(len(heard) == 1 and re.search(r" in 1 h 2 min 0 s — shutdown program 1$", heard[0]),
+        verdict(len(heard) == 1 and re.search(r" in 1 h 2 min 0 s, at \d\d?:\d\d:\d\d( on \w+)? — shutdown program 1$", heard[0]),
                 f"Enter on ...now! announces the countdown ({heard})")
         counting = window_named(app, r"^Shutdown in progress - time left: ")
         verdict(counting is not None, "Enter on ...now! starts the countdown")
