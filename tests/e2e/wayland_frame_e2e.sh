@@ -96,8 +96,18 @@ click_box() {
 }
 # click_in PATTERN X Y: a click at X, Y of the window's client area (below the 30 px bar, 3 px
 # in from the left).
+# settled TITLE_PATTERN: the window stands at the same place on two looks half a second apart
+# (after the frame's guard maps it anew, weston places it again, later on a loaded machine).
+settled() {
+  local before after
+  before=$(geometry_of "$1")
+  sleep 0.5
+  after=$(geometry_of "$1")
+  [ -n "$after" ] && [ "$before" = "$after" ]
+}
 click_in() {
   local x1 y1 x2 y2
+  wait_until 10 "the window to stand still" settled "$1" || true
   read -r x1 y1 x2 y2 <<<"$(geometry_of "$1")"
   xdotool mousemove $((x1 + 3 + $2)) $((y1 + 30 + $3))
   sleep 0.3
@@ -138,8 +148,16 @@ import -window root "$WORK/after-maximize.png"
 
 echo "== the Info dialog's boxes"
 # Info: 83 x 33 at 174, 336 of the client area.
-click_in "$MAIN" 215 352
-if wait_until 10 "the Info dialog" has_window '^Info$'; then
+# A click that the window's new placement made miss is made again.
+opened_info() {
+  local try
+  for try in 1 2 3; do
+    click_in "$MAIN" 215 352
+    wait_until 5 "the Info dialog" has_window '^Info$' && return 0
+  done
+  return 1
+}
+if opened_info; then
   pass "Info opened its dialog"
   click_box '^Info$' 2
   sleep 2
@@ -167,8 +185,15 @@ fi
 
 echo "== Exit"
 # Exit: 81 x 33 at 256, 336 of the client area.
-click_in "$MAIN" 296 352
-if wait_for_end "$APP" 15; then
+ended_by_exit() {
+  local try
+  for try in 1 2 3; do
+    click_in "$MAIN" 296 352
+    wait_for_end "$APP" 5 && return 0
+  done
+  return 1
+}
+if ended_by_exit; then
   check "Exit ended the program (status 0)" "the program ended with status $ENDED_STATUS" \
     [ "$ENDED_STATUS" = 0 ]
   check_saved "$SETTINGS" "$BEFORE" Exit
